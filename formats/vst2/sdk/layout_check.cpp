@@ -10,11 +10,11 @@ namespace Vst2
 struct AEffect; // JUCE forward-declares it the same way before including
 #include "pluginterfaces/vst2.x/aeffect.h"
 #include "pluginterfaces/vst2.x/aeffectx.h"
-}
+} // namespace Vst2
 
 using namespace Vst2;
 
-#define CHECK_SIZE(type, bytes)          static_assert (sizeof (type) == (bytes), "sizeof " #type)
+#define CHECK_SIZE(type, bytes) static_assert (sizeof (type) == (bytes), "sizeof " #type)
 #define CHECK_OFFSET(type, field, bytes) static_assert (offsetof (type, field) == (bytes), #type "::" #field)
 
 // Independent of the pointer width.
@@ -84,7 +84,7 @@ CHECK_OFFSET (VstSpeakerArrangement, type, 0);
 CHECK_OFFSET (VstSpeakerArrangement, numChannels, 4);
 CHECK_OFFSET (VstSpeakerArrangement, speakers, 8);
 
-#if defined (_WIN64) || (defined (__SIZEOF_POINTER__) && __SIZEOF_POINTER__ == 8)
+#if defined(_WIN64) || (defined(__SIZEOF_POINTER__) && __SIZEOF_POINTER__ == 8)
 
 CHECK_SIZE (AEffect, 192);
 CHECK_OFFSET (AEffect, magic, 0);
@@ -164,8 +164,10 @@ CHECK_OFFSET (VstMidiSysexEvent, resvd2, 28);
 // of each table and the ones JUCE relies on.
 static_assert (effOpen == 0 && effSetChunk == 24 && effNumOpcodes == 25, "first-generation opcodes");
 static_assert (effProcessEvents == 25 && effGetPlugCategory == 35 && effCanDo == 51
-               && effGetVstVersion == 58 && effSetProcessPrecision == 77
-               && effGetNumMidiOutputChannels == 79, "2.x opcodes");
+                   && effGetVstVersion == 58 && effSetProcessPrecision == 77
+                   && effGetNumMidiOutputChannels == 79,
+               "2.x opcodes");
 static_assert (audioMasterVersion == 1 && audioMasterWantMidi == 6 && audioMasterGetTime == 7
-               && audioMasterIOChanged == 13 && audioMasterCanDo == 37 && audioMasterUpdateDisplay == 42
-               && audioMasterGetInputSpeakerArrangement == 49, "host opcodes");
+                   && audioMasterIOChanged == 13 && audioMasterCanDo == 37 && audioMasterUpdateDisplay == 42
+                   && audioMasterGetInputSpeakerArrangement == 49,
+               "host opcodes");

@@ -19,54 +19,53 @@
 //==============================================================================
 // Calling convention of every function crossing the host/plug-in boundary.
 #ifndef VSTCALLBACK
- #if defined (_WIN32)
-  #define VSTCALLBACK __cdecl
- #else
-  #define VSTCALLBACK
- #endif
+    #if defined(_WIN32)
+        #define VSTCALLBACK __cdecl
+    #else
+        #define VSTCALLBACK
+    #endif
 #endif
 
 // Interface version reported by effGetVstVersion / audioMasterVersion.
 #define kVstVersion 2400
 
 //==============================================================================
-typedef short     VstInt16;
-typedef int       VstInt32;
+typedef short VstInt16;
+typedef int VstInt32;
 typedef long long VstInt64;
 
 // Pointer-sized integer: opcode values and return values travel in it.
-#if defined (_WIN64) || (defined (__SIZEOF_POINTER__) && __SIZEOF_POINTER__ == 8)
+#if defined(_WIN64) || (defined(__SIZEOF_POINTER__) && __SIZEOF_POINTER__ == 8)
 typedef long long VstIntPtr;
 #else
-typedef int       VstIntPtr;
+typedef int VstIntPtr;
 #endif
 
 //==============================================================================
 struct AEffect;
 
-typedef VstIntPtr (VSTCALLBACK* audioMasterCallback)      (AEffect* effect, VstInt32 opcode, VstInt32 index,
-                                                           VstIntPtr value, void* ptr, float opt);
-typedef VstIntPtr (VSTCALLBACK* AEffectDispatcherProc)    (AEffect* effect, VstInt32 opcode, VstInt32 index,
-                                                           VstIntPtr value, void* ptr, float opt);
-typedef void      (VSTCALLBACK* AEffectProcessProc)       (AEffect* effect, float** inputs, float** outputs,
-                                                           VstInt32 sampleFrames);
-typedef void      (VSTCALLBACK* AEffectProcessDoubleProc) (AEffect* effect, double** inputs, double** outputs,
-                                                           VstInt32 sampleFrames);
-typedef void      (VSTCALLBACK* AEffectSetParameterProc)  (AEffect* effect, VstInt32 index, float parameter);
-typedef float     (VSTCALLBACK* AEffectGetParameterProc)  (AEffect* effect, VstInt32 index);
+typedef VstIntPtr (VSTCALLBACK* audioMasterCallback) (AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt);
+typedef VstIntPtr (VSTCALLBACK* AEffectDispatcherProc) (AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt);
+typedef void (VSTCALLBACK* AEffectProcessProc) (AEffect* effect, float** inputs, float** outputs, VstInt32 sampleFrames);
+typedef void (VSTCALLBACK* AEffectProcessDoubleProc) (AEffect* effect, double** inputs, double** outputs, VstInt32 sampleFrames);
+typedef void (VSTCALLBACK* AEffectSetParameterProc) (AEffect* effect, VstInt32 index, float parameter);
+typedef float (VSTCALLBACK* AEffectGetParameterProc) (AEffect* effect, VstInt32 index);
 
 // Value of AEffect::magic, the four characters 'VstP'.
-enum { kEffectMagic = 0x56737450 };
+enum
+{
+    kEffectMagic = 0x56737450
+};
 
 //==============================================================================
 // The block a plug-in's entry point returns. 192 bytes on 64-bit targets,
 // 144 on 32-bit ones.
 struct AEffect
 {
-    VstInt32 magic;                                 // kEffectMagic
+    VstInt32 magic; // kEffectMagic
 
     AEffectDispatcherProc dispatcher;
-    AEffectProcessProc process;                     // accumulating process, unused since 2.4
+    AEffectProcessProc process; // accumulating process, unused since 2.4
     AEffectSetParameterProc setParameter;
     AEffectGetParameterProc getParameter;
 
@@ -75,18 +74,18 @@ struct AEffect
     VstInt32 numInputs;
     VstInt32 numOutputs;
 
-    VstInt32 flags;                                 // VstAEffectFlags
+    VstInt32 flags; // VstAEffectFlags
 
-    VstIntPtr resvd1;                               // owned by the host
-    VstIntPtr resvd2;                               // owned by the host
+    VstIntPtr resvd1; // owned by the host
+    VstIntPtr resvd2; // owned by the host
 
-    VstInt32 initialDelay;                          // latency in samples
-    VstInt32 realQualities;                         // unused
-    VstInt32 offQualities;                          // unused
-    float ioRatio;                                  // unused
+    VstInt32 initialDelay; // latency in samples
+    VstInt32 realQualities; // unused
+    VstInt32 offQualities; // unused
+    float ioRatio; // unused
 
-    void* object;                                   // plug-in's own instance pointer
-    void* user;                                     // free for the plug-in's use
+    void* object; // plug-in's own instance pointer
+    void* user; // free for the plug-in's use
 
     VstInt32 uniqueID;
     VstInt32 version;
@@ -100,11 +99,11 @@ struct AEffect
 //==============================================================================
 enum VstAEffectFlags
 {
-    effFlagsHasEditor          = 1 << 0,
-    effFlagsCanReplacing       = 1 << 4,
-    effFlagsProgramChunks      = 1 << 5,
-    effFlagsIsSynth            = 1 << 8,
-    effFlagsNoSoundInStop      = 1 << 9,
+    effFlagsHasEditor = 1 << 0,
+    effFlagsCanReplacing = 1 << 4,
+    effFlagsProgramChunks = 1 << 5,
+    effFlagsIsSynth = 1 << 8,
+    effFlagsNoSoundInStop = 1 << 9,
     effFlagsCanDoubleReplacing = 1 << 12
 };
 
@@ -113,42 +112,42 @@ enum VstAEffectFlags
 // obsolete ones keep their slot because old hosts still send them.
 enum AEffectOpcodes
 {
-    effOpen              = 0,
-    effClose             = 1,
-    effSetProgram        = 2,
-    effGetProgram        = 3,
-    effSetProgramName    = 4,
-    effGetProgramName    = 5,
-    effGetParamLabel     = 6,
-    effGetParamDisplay   = 7,
-    effGetParamName      = 8,
-    effGetVu             = 9,
-    effSetSampleRate     = 10,
-    effSetBlockSize      = 11,
-    effMainsChanged      = 12,
-    effEditGetRect       = 13,
-    effEditOpen          = 14,
-    effEditClose         = 15,
-    effEditDraw          = 16,
-    effEditMouse         = 17,
-    effEditKey           = 18,
-    effEditIdle          = 19,
-    effEditTop           = 20,
-    effEditSleep         = 21,
-    effIdentify          = 22,
-    effGetChunk          = 23,
-    effSetChunk          = 24,
+    effOpen = 0,
+    effClose = 1,
+    effSetProgram = 2,
+    effGetProgram = 3,
+    effSetProgramName = 4,
+    effGetProgramName = 5,
+    effGetParamLabel = 6,
+    effGetParamDisplay = 7,
+    effGetParamName = 8,
+    effGetVu = 9,
+    effSetSampleRate = 10,
+    effSetBlockSize = 11,
+    effMainsChanged = 12,
+    effEditGetRect = 13,
+    effEditOpen = 14,
+    effEditClose = 15,
+    effEditDraw = 16,
+    effEditMouse = 17,
+    effEditKey = 18,
+    effEditIdle = 19,
+    effEditTop = 20,
+    effEditSleep = 21,
+    effIdentify = 22,
+    effGetChunk = 23,
+    effSetChunk = 24,
 
-    effNumOpcodes        = 25
+    effNumOpcodes = 25
 };
 
 // Plug-in -> host opcodes, first generation (5 was never assigned).
 enum AudioMasterOpcodes
 {
-    audioMasterAutomate     = 0,
-    audioMasterVersion      = 1,
-    audioMasterCurrentId    = 2,
-    audioMasterIdle         = 3,
+    audioMasterAutomate = 0,
+    audioMasterVersion = 1,
+    audioMasterCurrentId = 2,
+    audioMasterIdle = 3,
     audioMasterPinConnected = 4
 };
 
@@ -156,9 +155,9 @@ enum AudioMasterOpcodes
 // Buffer sizes for strings exchanged through the dispatcher, without the terminator.
 enum VstStringConstants
 {
-    kVstMaxProgNameLen   = 24,
-    kVstMaxParamStrLen   = 8,
-    kVstMaxVendorStrLen  = 64,
+    kVstMaxProgNameLen = 24,
+    kVstMaxParamStrLen = 8,
+    kVstMaxVendorStrLen = 64,
     kVstMaxProductStrLen = 64,
     kVstMaxEffectNameLen = 32
 };

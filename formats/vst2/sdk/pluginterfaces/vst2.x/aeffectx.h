@@ -17,120 +17,120 @@
 // Host -> plug-in opcodes added in 2.x, numbered on from effNumOpcodes.
 enum AEffectXOpcodes
 {
-    effProcessEvents             = 25,
-    effCanBeAutomated            = 26,
-    effString2Parameter          = 27,
-    effGetNumProgramCategories   = 28,
-    effGetProgramNameIndexed     = 29,
-    effCopyProgram               = 30,
-    effConnectInput              = 31,
-    effConnectOutput             = 32,
-    effGetInputProperties        = 33,
-    effGetOutputProperties       = 34,
-    effGetPlugCategory           = 35,
-    effGetCurrentPosition        = 36,
-    effGetDestinationBuffer      = 37,
-    effOfflineNotify             = 38,
-    effOfflinePrepare            = 39,
-    effOfflineRun                = 40,
-    effProcessVarIo              = 41,
-    effSetSpeakerArrangement     = 42,
+    effProcessEvents = 25,
+    effCanBeAutomated = 26,
+    effString2Parameter = 27,
+    effGetNumProgramCategories = 28,
+    effGetProgramNameIndexed = 29,
+    effCopyProgram = 30,
+    effConnectInput = 31,
+    effConnectOutput = 32,
+    effGetInputProperties = 33,
+    effGetOutputProperties = 34,
+    effGetPlugCategory = 35,
+    effGetCurrentPosition = 36,
+    effGetDestinationBuffer = 37,
+    effOfflineNotify = 38,
+    effOfflinePrepare = 39,
+    effOfflineRun = 40,
+    effProcessVarIo = 41,
+    effSetSpeakerArrangement = 42,
     effSetBlockSizeAndSampleRate = 43,
-    effSetBypass                 = 44,
-    effGetEffectName             = 45,
-    effGetErrorText              = 46,
-    effGetVendorString           = 47,
-    effGetProductString          = 48,
-    effGetVendorVersion          = 49,
-    effVendorSpecific            = 50,
-    effCanDo                     = 51,
-    effGetTailSize               = 52,
-    effIdle                      = 53,
-    effGetIcon                   = 54,
-    effSetViewPosition           = 55,
-    effGetParameterProperties    = 56,
-    effKeysRequired              = 57,
-    effGetVstVersion             = 58,
-    effEditKeyDown               = 59,
-    effEditKeyUp                 = 60,
-    effSetEditKnobMode           = 61,
-    effGetMidiProgramName        = 62,
-    effGetCurrentMidiProgram     = 63,
-    effGetMidiProgramCategory    = 64,
-    effHasMidiProgramsChanged    = 65,
-    effGetMidiKeyName            = 66,
-    effBeginSetProgram           = 67,
-    effEndSetProgram             = 68,
-    effGetSpeakerArrangement     = 69,
-    effShellGetNextPlugin        = 70,
-    effStartProcess              = 71,
-    effStopProcess               = 72,
-    effSetTotalSampleToProcess   = 73,
-    effSetPanLaw                 = 74,
-    effBeginLoadBank             = 75,
-    effBeginLoadProgram          = 76,
-    effSetProcessPrecision       = 77,
-    effGetNumMidiInputChannels   = 78,
-    effGetNumMidiOutputChannels  = 79
+    effSetBypass = 44,
+    effGetEffectName = 45,
+    effGetErrorText = 46,
+    effGetVendorString = 47,
+    effGetProductString = 48,
+    effGetVendorVersion = 49,
+    effVendorSpecific = 50,
+    effCanDo = 51,
+    effGetTailSize = 52,
+    effIdle = 53,
+    effGetIcon = 54,
+    effSetViewPosition = 55,
+    effGetParameterProperties = 56,
+    effKeysRequired = 57,
+    effGetVstVersion = 58,
+    effEditKeyDown = 59,
+    effEditKeyUp = 60,
+    effSetEditKnobMode = 61,
+    effGetMidiProgramName = 62,
+    effGetCurrentMidiProgram = 63,
+    effGetMidiProgramCategory = 64,
+    effHasMidiProgramsChanged = 65,
+    effGetMidiKeyName = 66,
+    effBeginSetProgram = 67,
+    effEndSetProgram = 68,
+    effGetSpeakerArrangement = 69,
+    effShellGetNextPlugin = 70,
+    effStartProcess = 71,
+    effStopProcess = 72,
+    effSetTotalSampleToProcess = 73,
+    effSetPanLaw = 74,
+    effBeginLoadBank = 75,
+    effBeginLoadProgram = 76,
+    effSetProcessPrecision = 77,
+    effGetNumMidiInputChannels = 78,
+    effGetNumMidiOutputChannels = 79
 };
 
 // Plug-in -> host opcodes added in 2.x.
 enum AudioMasterOpcodesX
 {
-    audioMasterWantMidi                    = 6,
-    audioMasterGetTime                     = 7,
-    audioMasterProcessEvents               = 8,
-    audioMasterSetTime                     = 9,
-    audioMasterTempoAt                     = 10,
+    audioMasterWantMidi = 6,
+    audioMasterGetTime = 7,
+    audioMasterProcessEvents = 8,
+    audioMasterSetTime = 9,
+    audioMasterTempoAt = 10,
     audioMasterGetNumAutomatableParameters = 11,
-    audioMasterGetParameterQuantization    = 12,
-    audioMasterIOChanged                   = 13,
-    audioMasterNeedIdle                    = 14,
-    audioMasterSizeWindow                  = 15,
-    audioMasterGetSampleRate               = 16,
-    audioMasterGetBlockSize                = 17,
-    audioMasterGetInputLatency             = 18,
-    audioMasterGetOutputLatency            = 19,
-    audioMasterGetPreviousPlug             = 20,
-    audioMasterGetNextPlug                 = 21,
-    audioMasterWillReplaceOrAccumulate     = 22,
-    audioMasterGetCurrentProcessLevel      = 23,
-    audioMasterGetAutomationState          = 24,
-    audioMasterOfflineStart                = 25,
-    audioMasterOfflineRead                 = 26,
-    audioMasterOfflineWrite                = 27,
-    audioMasterOfflineGetCurrentPass       = 28,
-    audioMasterOfflineGetCurrentMetaPass   = 29,
-    audioMasterSetOutputSampleRate         = 30,
+    audioMasterGetParameterQuantization = 12,
+    audioMasterIOChanged = 13,
+    audioMasterNeedIdle = 14,
+    audioMasterSizeWindow = 15,
+    audioMasterGetSampleRate = 16,
+    audioMasterGetBlockSize = 17,
+    audioMasterGetInputLatency = 18,
+    audioMasterGetOutputLatency = 19,
+    audioMasterGetPreviousPlug = 20,
+    audioMasterGetNextPlug = 21,
+    audioMasterWillReplaceOrAccumulate = 22,
+    audioMasterGetCurrentProcessLevel = 23,
+    audioMasterGetAutomationState = 24,
+    audioMasterOfflineStart = 25,
+    audioMasterOfflineRead = 26,
+    audioMasterOfflineWrite = 27,
+    audioMasterOfflineGetCurrentPass = 28,
+    audioMasterOfflineGetCurrentMetaPass = 29,
+    audioMasterSetOutputSampleRate = 30,
     audioMasterGetOutputSpeakerArrangement = 31,
-    audioMasterGetVendorString             = 32,
-    audioMasterGetProductString            = 33,
-    audioMasterGetVendorVersion            = 34,
-    audioMasterVendorSpecific              = 35,
-    audioMasterSetIcon                     = 36,
-    audioMasterCanDo                       = 37,
-    audioMasterGetLanguage                 = 38,
-    audioMasterOpenWindow                  = 39,
-    audioMasterCloseWindow                 = 40,
-    audioMasterGetDirectory                = 41,
-    audioMasterUpdateDisplay               = 42,
-    audioMasterBeginEdit                   = 43,
-    audioMasterEndEdit                     = 44,
-    audioMasterOpenFileSelector            = 45,
-    audioMasterCloseFileSelector           = 46,
-    audioMasterEditFile                    = 47,
-    audioMasterGetChunkFile                = 48,
-    audioMasterGetInputSpeakerArrangement  = 49
+    audioMasterGetVendorString = 32,
+    audioMasterGetProductString = 33,
+    audioMasterGetVendorVersion = 34,
+    audioMasterVendorSpecific = 35,
+    audioMasterSetIcon = 36,
+    audioMasterCanDo = 37,
+    audioMasterGetLanguage = 38,
+    audioMasterOpenWindow = 39,
+    audioMasterCloseWindow = 40,
+    audioMasterGetDirectory = 41,
+    audioMasterUpdateDisplay = 42,
+    audioMasterBeginEdit = 43,
+    audioMasterEndEdit = 44,
+    audioMasterOpenFileSelector = 45,
+    audioMasterCloseFileSelector = 46,
+    audioMasterEditFile = 47,
+    audioMasterGetChunkFile = 48,
+    audioMasterGetInputSpeakerArrangement = 49
 };
 
 //==============================================================================
 enum Vst2StringConstants
 {
-    kVstMaxNameLen       = 64,
-    kVstMaxLabelLen      = 64,
+    kVstMaxNameLen = 64,
+    kVstMaxLabelLen = 64,
     kVstMaxShortLabelLen = 8,
     kVstMaxCategLabelLen = 24,
-    kVstMaxFileNameLen   = 100
+    kVstMaxFileNameLen = 100
 };
 
 //==============================================================================
@@ -139,19 +139,19 @@ enum Vst2StringConstants
 // how large it is.
 enum VstEventTypes
 {
-    kVstMidiType      = 1,
-    kVstAudioType     = 2,
-    kVstVideoType     = 3,
+    kVstMidiType = 1,
+    kVstAudioType = 2,
+    kVstVideoType = 3,
     kVstParameterType = 4,
-    kVstTriggerType   = 5,
-    kVstSysExType     = 6
+    kVstTriggerType = 5,
+    kVstSysExType = 6
 };
 
 struct VstEvent
 {
     VstInt32 type;
     VstInt32 byteSize;
-    VstInt32 deltaFrames;                           // offset into the current block
+    VstInt32 deltaFrames; // offset into the current block
     VstInt32 flags;
 
     char data[16];
@@ -167,14 +167,14 @@ struct VstEvents
 
 struct VstMidiEvent
 {
-    VstInt32 type;                                  // kVstMidiType
+    VstInt32 type; // kVstMidiType
     VstInt32 byteSize;
     VstInt32 deltaFrames;
     VstInt32 flags;
 
     VstInt32 noteLength;
     VstInt32 noteOffset;
-    char midiData[4];                               // up to three bytes, the fourth is zero
+    char midiData[4]; // up to three bytes, the fourth is zero
     char detune;
     char noteOffVelocity;
     char reserved1;
@@ -183,7 +183,7 @@ struct VstMidiEvent
 
 struct VstMidiSysexEvent
 {
-    VstInt32 type;                                  // kVstSysExType
+    VstInt32 type; // kVstSysExType
     VstInt32 byteSize;
     VstInt32 deltaFrames;
     VstInt32 flags;
@@ -198,36 +198,36 @@ struct VstMidiSysexEvent
 // Transport information returned by audioMasterGetTime.
 enum VstTimeInfoFlags
 {
-    kVstTransportChanged     = 1 << 0,
-    kVstTransportPlaying     = 1 << 1,
+    kVstTransportChanged = 1 << 0,
+    kVstTransportPlaying = 1 << 1,
     kVstTransportCycleActive = 1 << 2,
-    kVstTransportRecording   = 1 << 3,
-    kVstAutomationWriting    = 1 << 6,
-    kVstAutomationReading    = 1 << 7,
-    kVstNanosValid           = 1 << 8,
-    kVstPpqPosValid          = 1 << 9,
-    kVstTempoValid           = 1 << 10,
-    kVstBarsValid            = 1 << 11,
-    kVstCyclePosValid        = 1 << 12,
-    kVstTimeSigValid         = 1 << 13,
-    kVstSmpteValid           = 1 << 14,
-    kVstClockValid           = 1 << 15
+    kVstTransportRecording = 1 << 3,
+    kVstAutomationWriting = 1 << 6,
+    kVstAutomationReading = 1 << 7,
+    kVstNanosValid = 1 << 8,
+    kVstPpqPosValid = 1 << 9,
+    kVstTempoValid = 1 << 10,
+    kVstBarsValid = 1 << 11,
+    kVstCyclePosValid = 1 << 12,
+    kVstTimeSigValid = 1 << 13,
+    kVstSmpteValid = 1 << 14,
+    kVstClockValid = 1 << 15
 };
 
 enum VstSmpteFrameRate
 {
-    kVstSmpte24fps    = 0,
-    kVstSmpte25fps    = 1,
-    kVstSmpte2997fps  = 2,
-    kVstSmpte30fps    = 3,
+    kVstSmpte24fps = 0,
+    kVstSmpte25fps = 1,
+    kVstSmpte2997fps = 2,
+    kVstSmpte30fps = 3,
     kVstSmpte2997dfps = 4,
-    kVstSmpte30dfps   = 5,
+    kVstSmpte30dfps = 5,
     kVstSmpteFilm16mm = 6,
     kVstSmpteFilm35mm = 7,
-    kVstSmpte239fps   = 10,
-    kVstSmpte249fps   = 11,
-    kVstSmpte599fps   = 12,
-    kVstSmpte60fps    = 13
+    kVstSmpte239fps = 10,
+    kVstSmpte249fps = 11,
+    kVstSmpte599fps = 12,
+    kVstSmpte60fps = 13
 };
 
 struct VstTimeInfo
@@ -243,29 +243,29 @@ struct VstTimeInfo
 
     VstInt32 timeSigNumerator;
     VstInt32 timeSigDenominator;
-    VstInt32 smpteOffset;                           // in 1/80th of a frame
-    VstInt32 smpteFrameRate;                        // VstSmpteFrameRate
+    VstInt32 smpteOffset; // in 1/80th of a frame
+    VstInt32 smpteFrameRate; // VstSmpteFrameRate
     VstInt32 samplesToNextClock;
-    VstInt32 flags;                                 // VstTimeInfoFlags
+    VstInt32 flags; // VstTimeInfoFlags
 };
 
 //==============================================================================
 enum VstPlugCategory
 {
-    kPlugCategUnknown        = 0,
-    kPlugCategEffect         = 1,
-    kPlugCategSynth          = 2,
-    kPlugCategAnalysis       = 3,
-    kPlugCategMastering      = 4,
-    kPlugCategSpacializer    = 5,
-    kPlugCategRoomFx         = 6,
-    kPlugSurroundFx          = 7,
-    kPlugCategRestoration    = 8,
+    kPlugCategUnknown = 0,
+    kPlugCategEffect = 1,
+    kPlugCategSynth = 2,
+    kPlugCategAnalysis = 3,
+    kPlugCategMastering = 4,
+    kPlugCategSpacializer = 5,
+    kPlugCategRoomFx = 6,
+    kPlugSurroundFx = 7,
+    kPlugCategRestoration = 8,
     kPlugCategOfflineProcess = 9,
-    kPlugCategShell          = 10,
-    kPlugCategGenerator      = 11,
+    kPlugCategShell = 10,
+    kPlugCategGenerator = 11,
 
-    kPlugCategMaxCount       = 12
+    kPlugCategMaxCount = 12
 };
 
 enum VstProcessPrecision
@@ -278,16 +278,16 @@ enum VstProcessPrecision
 // Pins (effGetInputProperties / effGetOutputProperties).
 enum VstPinPropertiesFlags
 {
-    kVstPinIsActive   = 1 << 0,
-    kVstPinIsStereo   = 1 << 1,                     // first of a stereo pair
-    kVstPinUseSpeaker = 1 << 2                      // arrangementType is valid
+    kVstPinIsActive = 1 << 0,
+    kVstPinIsStereo = 1 << 1, // first of a stereo pair
+    kVstPinUseSpeaker = 1 << 2 // arrangementType is valid
 };
 
 struct VstPinProperties
 {
     char label[kVstMaxLabelLen];
-    VstInt32 flags;                                 // VstPinPropertiesFlags
-    VstInt32 arrangementType;                       // VstSpeakerArrangementType
+    VstInt32 flags; // VstPinPropertiesFlags
+    VstInt32 arrangementType; // VstSpeakerArrangementType
     char shortLabel[kVstMaxShortLabelLen];
 
     char future[48];
@@ -298,73 +298,73 @@ struct VstPinProperties
 enum VstSpeakerType
 {
     kSpeakerUndefined = 0x7fffffff,
-    kSpeakerM         = 0,
-    kSpeakerL         = 1,
-    kSpeakerR         = 2,
-    kSpeakerC         = 3,
-    kSpeakerLfe       = 4,
-    kSpeakerLs        = 5,
-    kSpeakerRs        = 6,
-    kSpeakerLc        = 7,
-    kSpeakerRc        = 8,
-    kSpeakerS         = 9,
-    kSpeakerSl        = 10,
-    kSpeakerSr        = 11,
-    kSpeakerTm        = 12,
-    kSpeakerTfl       = 13,
-    kSpeakerTfc       = 14,
-    kSpeakerTfr       = 15,
-    kSpeakerTrl       = 16,
-    kSpeakerTrc       = 17,
-    kSpeakerTrr       = 18,
-    kSpeakerLfe2      = 19
+    kSpeakerM = 0,
+    kSpeakerL = 1,
+    kSpeakerR = 2,
+    kSpeakerC = 3,
+    kSpeakerLfe = 4,
+    kSpeakerLs = 5,
+    kSpeakerRs = 6,
+    kSpeakerLc = 7,
+    kSpeakerRc = 8,
+    kSpeakerS = 9,
+    kSpeakerSl = 10,
+    kSpeakerSr = 11,
+    kSpeakerTm = 12,
+    kSpeakerTfl = 13,
+    kSpeakerTfc = 14,
+    kSpeakerTfr = 15,
+    kSpeakerTrl = 16,
+    kSpeakerTrc = 17,
+    kSpeakerTrr = 18,
+    kSpeakerLfe2 = 19
 };
 
 enum VstSpeakerArrangementType
 {
-    kSpeakerArrUserDefined     = -2,
-    kSpeakerArrEmpty           = -1,
-    kSpeakerArrMono            = 0,
-    kSpeakerArrStereo          = 1,
-    kSpeakerArrStereoSurround  = 2,
-    kSpeakerArrStereoCenter    = 3,
-    kSpeakerArrStereoSide      = 4,
-    kSpeakerArrStereoCLfe      = 5,
-    kSpeakerArr30Cine          = 6,
-    kSpeakerArr30Music         = 7,
-    kSpeakerArr31Cine          = 8,
-    kSpeakerArr31Music         = 9,
-    kSpeakerArr40Cine          = 10,
-    kSpeakerArr40Music         = 11,
-    kSpeakerArr41Cine          = 12,
-    kSpeakerArr41Music         = 13,
-    kSpeakerArr50              = 14,
-    kSpeakerArr51              = 15,
-    kSpeakerArr60Cine          = 16,
-    kSpeakerArr60Music         = 17,
-    kSpeakerArr61Cine          = 18,
-    kSpeakerArr61Music         = 19,
-    kSpeakerArr70Cine          = 20,
-    kSpeakerArr70Music         = 21,
-    kSpeakerArr71Cine          = 22,
-    kSpeakerArr71Music         = 23,
-    kSpeakerArr80Cine          = 24,
-    kSpeakerArr80Music         = 25,
-    kSpeakerArr81Cine          = 26,
-    kSpeakerArr81Music         = 27,
-    kSpeakerArr102             = 28,
+    kSpeakerArrUserDefined = -2,
+    kSpeakerArrEmpty = -1,
+    kSpeakerArrMono = 0,
+    kSpeakerArrStereo = 1,
+    kSpeakerArrStereoSurround = 2,
+    kSpeakerArrStereoCenter = 3,
+    kSpeakerArrStereoSide = 4,
+    kSpeakerArrStereoCLfe = 5,
+    kSpeakerArr30Cine = 6,
+    kSpeakerArr30Music = 7,
+    kSpeakerArr31Cine = 8,
+    kSpeakerArr31Music = 9,
+    kSpeakerArr40Cine = 10,
+    kSpeakerArr40Music = 11,
+    kSpeakerArr41Cine = 12,
+    kSpeakerArr41Music = 13,
+    kSpeakerArr50 = 14,
+    kSpeakerArr51 = 15,
+    kSpeakerArr60Cine = 16,
+    kSpeakerArr60Music = 17,
+    kSpeakerArr61Cine = 18,
+    kSpeakerArr61Music = 19,
+    kSpeakerArr70Cine = 20,
+    kSpeakerArr70Music = 21,
+    kSpeakerArr71Cine = 22,
+    kSpeakerArr71Music = 23,
+    kSpeakerArr80Cine = 24,
+    kSpeakerArr80Music = 25,
+    kSpeakerArr81Cine = 26,
+    kSpeakerArr81Music = 27,
+    kSpeakerArr102 = 28,
 
-    kNumSpeakerArr             = 29
+    kNumSpeakerArr = 29
 };
 
 struct VstSpeakerProperties
 {
-    float azimuth;                                  // radians, -pi..pi
-    float elevation;                                // radians, -pi/2..pi/2
-    float radius;                                   // metres
+    float azimuth; // radians, -pi..pi
+    float elevation; // radians, -pi/2..pi/2
+    float radius; // metres
     float reserved;
     char name[kVstMaxNameLen];
-    VstInt32 type;                                  // VstSpeakerType
+    VstInt32 type; // VstSpeakerType
 
     char future[28];
 };
@@ -373,7 +373,7 @@ struct VstSpeakerProperties
 // with room for numChannels speakers.
 struct VstSpeakerArrangement
 {
-    VstInt32 type;                                  // VstSpeakerArrangementType
+    VstInt32 type; // VstSpeakerArrangementType
     VstInt32 numChannels;
     VstSpeakerProperties speakers[8];
 };

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# The whole test suite: installs what is missing, checks formatting, builds with
+# sanitizers, runs every test through CTest and fuzzes the saved-state parser.
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$root"
+
+"$root/scripts/setup.sh"
+"$root/scripts/check-format.sh"
+"$root/scripts/build.sh" tests
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+# Tests that open windows need a display; xvfb-run provides one without a screen.
+xvfb-run -a -s "-screen 0 1280x1024x24" \
+    ctest --test-dir build/tests --output-on-failure -j "$(nproc)"
+
+"$root/scripts/fuzz.sh" "${KALVOREN_FUZZ_SECONDS:-60}"

@@ -1,0 +1,226 @@
+#pragma once
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+/**
+    The level-riding kernel: a wideband peak follower drives a gain toward the
+    target level, a 350 Hz to 800 Hz detector band with a threshold opens a
+    smoothed gate that decides whether that gain applies, and a side-chain
+    follower lifts the signal by whatever the side-chain exceeds the target.
+
+    Plain double-precision arithmetic, no allocation, no knowledge of buses,
+    parameters or threads. Both channels of a stereo signal share one gain.
+*/
+class TrimEngine
+{
+public:
+    /** Samples quieter than this are treated as silence everywhere in the kernel. */
+    static constexpr double tinySample = 1.0e-8;
+
+    /** Level given to a follower that is exactly 0; equals 20 * log10 (tinySample). */
+    static constexpr double silenceDecibels = -160.0;
+
+    /** Largest boost the level correction may apply, in dB. */
+    static constexpr double maximumBoostDecibels = 20.0;
+
+    TrimEngine() = default;
+
+    /** Recomputes every coefficient for the sample rate and clears the filter memories.
+        The followers and the gate keep their states, so a re-preparation does not
+        restart the level riding.
+    */
+    void prepare (double sampleRate);
+
+    /** Processes one sample frame. In mono the caller passes the single main sample as
+        both inL and inR, and only outL is written. The outputs may alias the inputs.
+        level, sense, amount and sideChain are the 0-to-1 parameter values.
+    */
+    void processSample (double inL, double inR, double sideL, double sideR, double& outL, double& outR, double level, double sense, double amount, double sideChain, bool mono) noexcept;
+
+    /** Retention factor of a one-pole follower that covers a step to within 1 % in the given time. */
+    static double followerCoefficient (double sampleRate, double milliseconds);
+
+    double getPeakEnvelope() const noexcept { return peakEnvelope; }
+    double getBandEnvelope() const noexcept { return bandEnvelope; }
+    double getGateFactor() const noexcept { return gateFactor; }
+    double getSideChainEnvelope() const noexcept { return sideChainEnvelope; }
+
+    struct FollowerCoefficients
+    {
+        double peakAttack = 0, peakRelease = 0;
+        double bandAttack = 0, bandRelease = 0;
+        double gateOpen = 0, gateClose = 0;
+        double sideChainAttack = 0, sideChainRelease = 0;
+    };
+
+    /** Biquad coefficients, kept unnormalised as designed (a0 included). */
+    struct BiquadCoefficients
+    {
+        double a0 = 0, a1 = 0, a2 = 0, b0 = 0, b1 = 0, b2 = 0;
+    };
+
+    const FollowerCoefficients& getFollowerCoefficients() const noexcept { return followers; }
+    const BiquadCoefficients& getDetectorLowPass() const noexcept { return detectorLowPass; }
+    const BiquadCoefficients& getDetectorHighPass() const noexcept { return detectorHighPass; }
+
+private:
+    /** Direct form I memories of one biquad on one channel. */
+    struct FilterMemory
+    {
+        double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    };
+
+    /** The design's coefficients divided by a0. Dividing once here yields the very same
+        doubles as dividing at every step, so the filter output is unchanged.
+    */
+    struct NormalisedBiquad
+    {
+        double b0 = 0, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
+
+        void setFrom (const BiquadCoefficients& c) noexcept
+        {
+            b0 = c.b0 / c.a0;
+            b1 = c.b1 / c.a0;
+            b2 = c.b2 / c.a0;
+            a1 = c.a1 / c.a0;
+            a2 = c.a2 / c.a0;
+        }
+
+        double process (double x, FilterMemory& m) const noexcept
+        {
+            double y = b0 * x + b1 * m.x1 + b2 * m.x2 - a1 * m.y1 - a2 * m.y2;
+
+            if (std::abs (y) < tinySample)
+                y = 0.0;
+
+            m.x2 = m.x1;
+            m.x1 = x;
+            m.y2 = m.y1;
+            m.y1 = y;
+            return y;
+        }
+    };
+
+    /** Below this a follower or the gate no longer changes any result (its effect on the
+        output is under 1e-29 relative), so it is set to 0 instead of decaying into
+        subnormal numbers, which would slow the arithmetic several times over.
+    */
+    static constexpr double negligibleState = 1.0e-30;
+
+    /** Maps tiny and non-finite samples to 0, so that neither can reach the filters or the
+        followers: one NaN or infinity from upstream would otherwise break them for good.
+    */
+    static double cleanSample (double x) noexcept
+    {
+        const double magnitude = std::abs (x);
+        return (magnitude >= tinySample && magnitude <= DBL_MAX) ? x : 0.0;
+    }
+
+    static void follow (double& state, double target, double attack, double release) noexcept
+    {
+        state = target + (state - target) * (target > state ? attack : release);
+
+        if (state < negligibleState)
+            state = 0.0;
+    }
+
+    void updateTarget (double level) noexcept;
+    void updateThreshold (double sense) noexcept;
+
+    FollowerCoefficients followers;
+    BiquadCoefficients detectorLowPass, detectorHighPass;
+    NormalisedBiquad lowPass, highPass;
+    FilterMemory lowPassMemory[2], highPassMemory[2];
+
+    double peakEnvelope = 0.0;
+    double bandEnvelope = 0.0;
+    double gateFactor = 0.0;
+    double sideChainEnvelope = 0.0;
+
+    // Per-frame conversions that only change when their parameter does.
+    double cachedLevel = -1.0, targetDecibels = 0.0, targetGain = 1.0, targetLogGain = 0.0;
+    double cachedSense = -1.0, threshold = 0.0;
+};
+
+inline void TrimEngine::updateTarget (double level) noexcept
+{
+    if (level == cachedLevel)
+        return;
+
+    cachedLevel = level;
+    targetDecibels = level * 12.0 - 12.0;
+    targetGain = std::pow (10.0, targetDecibels / 20.0);
+    targetLogGain = std::log (targetGain);
+}
+
+inline void TrimEngine::updateThreshold (double sense) noexcept
+{
+    if (sense == cachedSense)
+        return;
+
+    cachedSense = sense;
+    threshold = std::pow (10.0, (sense * 30.0 - 60.0) / 20.0);
+}
+
+inline void TrimEngine::processSample (double inL, double inR, double sideL, double sideR, double& outL, double& outR, double level, double sense, double amount, double sideChain, bool mono) noexcept
+{
+    inL = cleanSample (inL);
+    inR = cleanSample (inR);
+    sideL = cleanSample (sideL);
+    sideR = cleanSample (sideR);
+
+    updateTarget (level);
+
+    follow (peakEnvelope, std::max (std::abs (inL), std::abs (inR)), followers.peakAttack, followers.peakRelease);
+
+    const double bandL = highPass.process (lowPass.process (inL, lowPassMemory[0]), highPassMemory[0]);
+    const double bandR = highPass.process (lowPass.process (inR, lowPassMemory[1]), highPassMemory[1]);
+    follow (bandEnvelope, std::max (std::abs (bandL), std::abs (bandR)), followers.bandAttack, followers.bandRelease);
+
+    updateThreshold (sense);
+
+    if (bandEnvelope > threshold)
+    {
+        gateFactor = 1.0 + (gateFactor - 1.0) * followers.gateOpen;
+    }
+    else
+    {
+        gateFactor *= followers.gateClose;
+
+        if (gateFactor < negligibleState)
+            gateFactor = 0.0;
+    }
+
+    double mixL = inL, mixR = inR;
+
+    if (gateFactor != 0.0 && amount != 0.0)
+    {
+        // 10^(min (20, T - 20 log10 (peak)) * amount / 20), worked in the ratio domain:
+        // the target-to-peak ratio capped at +20 dB, raised to amount.
+        double gain;
+
+        if (amount == 1.0)
+            gain = std::min (10.0, targetGain / peakEnvelope);
+        else
+            gain = std::exp (amount * std::min (std::log (10.0), targetLogGain - std::log (peakEnvelope)));
+
+        mixL = gain * inL * gateFactor + (1.0 - gateFactor) * inL;
+        mixR = gain * inR * gateFactor + (1.0 - gateFactor) * inR;
+    }
+
+    follow (sideChainEnvelope, std::max (std::abs (sideL), std::abs (sideR)), followers.sideChainAttack, followers.sideChainRelease);
+
+    double lift = 1.0;
+
+    // The lift only ever raises the signal: nothing to do until the side-chain passes the target.
+    if (sideChain != 0.0 && sideChainEnvelope > targetGain)
+        lift = sideChain == 1.0 ? sideChainEnvelope / targetGain
+                                : std::exp (sideChain * (std::log (sideChainEnvelope) - targetLogGain));
+
+    outL = lift * mixL;
+
+    if (! mono)
+        outR = lift * mixR;
+}

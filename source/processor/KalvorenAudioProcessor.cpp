@@ -1,0 +1,194 @@
+#include "KalvorenAudioProcessor.h"
+
+#include "editor/KalvorenAudioProcessorEditor.h"
+
+#include <cmath>
+
+namespace
+{
+// Five-digit approximations of the meter's dB marks, from -100 dB up to +3 dB.
+constexpr double meterThresholds[] = { 0.00001, 0.00398, 0.01584, 0.06309, 0.12589, 0.25118, 0.35481, 0.50118, 0.70794, 1.0, 1.41253 };
+
+constexpr double tinySample = TrimEngine::tinySample;
+} // namespace
+
+KalvorenAudioProcessor::KalvorenAudioProcessor()
+    : AudioProcessor (BusesProperties()
+                          .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true)
+                          .withInput ("Sidechain", juce::AudioChannelSet::stereo(), true))
+{
+    enableParameter = new juce::AudioParameterBool (juce::ParameterID { "dbEnable" }, "Enable", true);
+    addParameter (enableParameter);
+
+    levelParameter = addFloatParameter ("dbMain", "Level", 0.5f);
+    senseParameter = addFloatParameter ("dbSense", "Sense", 0.0f);
+    amountParameter = addFloatParameter ("dbAmount", "Amount", 1.0f);
+    sideChainParameter = addFloatParameter ("dbSideChain", "SideChain", 0.0f);
+}
+
+KalvorenAudioProcessor::~KalvorenAudioProcessor() = default;
+
+juce::AudioParameterFloat* KalvorenAudioProcessor::addFloatParameter (const juce::String& id, const juce::String& name, float defaultValue)
+{
+    auto* parameter = new juce::AudioParameterFloat (juce::ParameterID { id }, name, 0.0f, 1.0f, defaultValue);
+
+    // The finer step replaces the constructor's 0.01 step afterwards, so values snap to
+    // 0.001 while the value text keeps the two decimals chosen at construction.
+    parameter->range = juce::NormalisableRange<float> (0.0f, 1.0f, 0.001f, 1.0f);
+    addParameter (parameter);
+    return parameter;
+}
+
+const juce::String KalvorenAudioProcessor::getName() const { return "Kalvoren"; }
+
+void KalvorenAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    engine.prepare (sampleRate);
+    doublePrecisionScratch.setSize (juce::jmax (getTotalNumInputChannels(), getTotalNumOutputChannels()),
+                                    juce::jmax (0, maximumExpectedSamplesPerBlock),
+                                    false,
+                                    false,
+                                    true);
+}
+
+void KalvorenAudioProcessor::releaseResources() {}
+
+void KalvorenAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    // Off means untouched: skip the round trip through double precision altogether.
+    if (! enableParameter->get())
+        return;
+
+    // Grows (and so allocates) only for a block larger than the host announced.
+    doublePrecisionScratch.makeCopyOf (buffer, true);
+    processBlock (doublePrecisionScratch, midi);
+
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+    {
+        const double* source = doublePrecisionScratch.getReadPointer (channel);
+        float* destination = buffer.getWritePointer (channel);
+
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            destination[i] = static_cast<float> (source[i]);
+    }
+}
+
+void KalvorenAudioProcessor::processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer&)
+{
+    if (! enableParameter->get())
+        return;
+
+    juce::ScopedNoDenormals noDenormals;
+
+    // Bus channel counts are clamped to the buffer, so a host that hands over fewer
+    // channels than its layout promised cannot make us read past the channel array.
+    const int bufferChannels = buffer.getNumChannels();
+    const int mainChannels = juce::jmin (getChannelCountOfBus (true, 0), bufferChannels);
+    const int sideChainOffset = getChannelCountOfBus (true, 0);
+    const int sideChainChannels = getBusCount (true) > 1
+                                      ? juce::jlimit (0, juce::jmax (0, bufferChannels - sideChainOffset), getChannelCountOfBus (true, 1))
+                                      : 0;
+    const int numSamples = buffer.getNumSamples();
+
+    if (mainChannels < 1)
+        return;
+
+    const bool stereo = mainChannels >= 2 && getTotalNumOutputChannels() >= 2;
+    double* left = buffer.getWritePointer (0);
+    double* right = stereo ? buffer.getWritePointer (1) : left;
+
+    const double* sideLeft = sideChainChannels > 0 ? buffer.getReadPointer (sideChainOffset) : nullptr;
+    const double* sideRight = sideChainChannels > 1 ? buffer.getReadPointer (sideChainOffset + 1) : sideLeft;
+
+    double unusedRight = 0.0;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const double sideL = sideLeft != nullptr ? sideLeft[i] : 0.0;
+        const double sideR = sideRight != nullptr ? sideRight[i] : 0.0;
+
+        engine.processSample (left[i], right[i], sideL, sideR, left[i], stereo ? right[i] : unusedRight, levelParameter->get(), senseParameter->get(), amountParameter->get(), sideChainParameter->get(), ! stereo);
+    }
+
+    meterLeft.store (meterSegments (buffer.getMagnitude (0, 0, numSamples)), std::memory_order_relaxed);
+    meterRight.store (stereo ? meterSegments (buffer.getMagnitude (1, 0, numSamples)) : 0, std::memory_order_relaxed);
+}
+
+int KalvorenAudioProcessor::meterSegments (double peakMagnitude) noexcept
+{
+    int segments = 0;
+
+    // A NaN fails every comparison and so reads as no signal.
+    for (double threshold : meterThresholds)
+        if (peakMagnitude >= threshold)
+            ++segments;
+
+    return segments;
+}
+
+double KalvorenAudioProcessor::getTailLengthSeconds() const { return 0.0; }
+bool KalvorenAudioProcessor::acceptsMidi() const { return false; }
+bool KalvorenAudioProcessor::producesMidi() const { return false; }
+bool KalvorenAudioProcessor::isMidiEffect() const { return false; }
+
+juce::AudioProcessorEditor* KalvorenAudioProcessor::createEditor() { return new KalvorenAudioProcessorEditor (*this); }
+bool KalvorenAudioProcessor::hasEditor() const { return true; }
+
+int KalvorenAudioProcessor::getNumPrograms() { return 1; }
+int KalvorenAudioProcessor::getCurrentProgram() { return 0; }
+void KalvorenAudioProcessor::setCurrentProgram (int) {}
+const juce::String KalvorenAudioProcessor::getProgramName (int) { return {}; }
+void KalvorenAudioProcessor::changeProgramName (int, const juce::String&) {}
+
+void KalvorenAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    juce::XmlElement xml (stateTag);
+    xml.setAttribute ("dbEnable", enableParameter->get() ? 1 : 0);
+    xml.setAttribute ("dbMain", (double) levelParameter->get());
+    xml.setAttribute ("dbSense", (double) senseParameter->get());
+    xml.setAttribute ("dbAmount", (double) amountParameter->get());
+    xml.setAttribute ("dbSideChain", (double) sideChainParameter->get());
+    copyXmlToBinary (xml, destData);
+}
+
+void KalvorenAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (data == nullptr)
+        return;
+
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateTag))
+        return;
+
+    const auto restore = [&xml] (juce::RangedAudioParameter& parameter, const char* attribute, double currentValue)
+    {
+        const double saved = xml->getDoubleAttribute (attribute, currentValue);
+
+        // A NaN would slip through the parameter's range limit, so it keeps the current value.
+        parameter.setValueNotifyingHost (static_cast<float> (std::isnan (saved) ? currentValue : saved));
+    };
+
+    restore (*enableParameter, "dbEnable", enableParameter->get() ? 1.0 : 0.0);
+    restore (*levelParameter, "dbMain", levelParameter->get());
+    restore (*senseParameter, "dbSense", senseParameter->get());
+    restore (*amountParameter, "dbAmount", amountParameter->get());
+    restore (*sideChainParameter, "dbSideChain", sideChainParameter->get());
+}
+
+bool KalvorenAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto output = layouts.getMainOutputChannelSet();
+
+    if (output != juce::AudioChannelSet::mono() && output != juce::AudioChannelSet::stereo())
+        return false;
+
+    // The side-chain may be any layout, or disabled.
+    return layouts.getMainInputChannelSet() == output;
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new KalvorenAudioProcessor();
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <cstdint>
+
+#include "engine/TrimEngine.h"
+
+/**
+    The host-facing audio object: buses, the five automatable parameters, block
+    processing through the TrimEngine, the metering feed and the saved state.
+*/
+class KalvorenAudioProcessor : public juce::AudioProcessor
+{
+public:
+    KalvorenAudioProcessor();
+    ~KalvorenAudioProcessor() override;
+
+    const juce::String getName() const override;
+
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    void processBlock (juce::AudioBuffer<double>&, juce::MidiBuffer&) override;
+    bool supportsDoublePrecisionProcessing() const override { return true; }
+
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    /** Segment count (0 to 11) of the LED meter for a block's peak magnitude. */
+    static int meterSegments (double peakMagnitude) noexcept;
+
+    juce::AudioParameterBool& getEnableParameter() const noexcept { return *enableParameter; }
+    juce::AudioParameterFloat& getLevelParameter() const noexcept { return *levelParameter; }
+    juce::AudioParameterFloat& getSenseParameter() const noexcept { return *senseParameter; }
+    juce::AudioParameterFloat& getAmountParameter() const noexcept { return *amountParameter; }
+    juce::AudioParameterFloat& getSideChainParameter() const noexcept { return *sideChainParameter; }
+
+    /** Written by the audio thread once per processed block, read by the editor when it paints. */
+    std::atomic<std::int32_t> meterLeft { 0 };
+    std::atomic<std::int32_t> meterRight { 0 };
+
+    static constexpr const char* stateTag = "MYPLUGINSETTINGS";
+
+private:
+    juce::AudioParameterFloat* addFloatParameter (const juce::String& id, const juce::String& name, float defaultValue);
+
+    juce::AudioParameterBool* enableParameter = nullptr;
+    juce::AudioParameterFloat* levelParameter = nullptr;
+    juce::AudioParameterFloat* senseParameter = nullptr;
+    juce::AudioParameterFloat* amountParameter = nullptr;
+    juce::AudioParameterFloat* sideChainParameter = nullptr;
+
+    TrimEngine engine;
+
+    // Double copy of single-precision blocks; sized when preparing so the audio thread
+    // only allocates if a host sends a larger block than it announced.
+    juce::AudioBuffer<double> doublePrecisionScratch;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KalvorenAudioProcessor)
+};
