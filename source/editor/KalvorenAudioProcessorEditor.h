@@ -2,19 +2,86 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
 class KalvorenAudioProcessor;
 
-/** The plug-in window: a fixed 260 x 550 pixel face. */
-class KalvorenAudioProcessorEditor : public juce::AudioProcessorEditor
+/**
+    The plug-in window: a fixed 260 x 550 pixel face of bitmap controls, two LED output
+    meters and four numeric read-outs. Controls are bound to the processor's parameters
+    by name; the editor writes a parameter when the user moves a control and a 50 ms
+    timer copies every parameter back into its control.
+*/
+class KalvorenAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                     public juce::Slider::Listener,
+                                     public juce::Timer,
+                                     public juce::Button::Listener
 {
 public:
     explicit KalvorenAudioProcessorEditor (KalvorenAudioProcessor&);
     ~KalvorenAudioProcessorEditor() override;
 
     void paint (juce::Graphics&) override;
+    void resized() override;
+
+    void sliderValueChanged (juce::Slider*) override;
+    void sliderDragStarted (juce::Slider*) override;
+    void sliderDragEnded (juce::Slider*) override;
+
+    void timerCallback() override;
+
+    void buttonClicked (juce::Button*) override;
+
+    /** Shows the About window, or the update prompt first while an update is known to be available. */
+    void showAboutPanel();
+
+    /** The default sans-serif typeface that a display language such as "ja-JP" calls for,
+        or an empty string where the framework's own default should stay. */
+    static juce::String typefaceForDisplayLanguage (const juce::String& displayLanguage);
+
+    /** Set by the update check; the timer shows the notice badge while it is true. */
+    std::atomic<bool> updateAvailable { false };
 
 private:
-    KalvorenAudioProcessor& processor;
+    juce::AudioParameterFloat* findFloatParameter (const juce::Slider&) const;
+    juce::AudioParameterBool* findBoolParameter (const juce::Button&) const;
+
+    void bindSlider (juce::Slider&, const juce::AudioParameterFloat&, juce::Slider::SliderStyle, double defaultValue, std::unique_ptr<juce::LookAndFeel>& lookAndFeel, std::unique_ptr<juce::LookAndFeel> newLookAndFeel);
+    void drawMeter (juce::Graphics&, const juce::Image& leds, int columnX, std::int32_t target, std::int32_t& shown);
+    static void drawNumber (juce::Graphics&, int x, int y, int width, double value, bool showSign);
+    static void drawDigitGlyph (juce::Graphics&, int x, int y, char c);
+
+    // Named apart from the base class's generic processor reference, which it would shadow.
+    KalvorenAudioProcessor& kalvorenProcessor;
+
+    juce::ToggleButton enableButton;
+    juce::ImageButton logoButton;
+    juce::Slider levelSlider;
+    juce::Slider senseSlider;
+    juce::Slider amountSlider;
+    juce::Slider sideChainSlider;
+
+    double levelDisplay = 0.0;
+    double senseDisplay = 0.0;
+    double amountDisplay = 0.0;
+    double sideChainDisplay = 0.0;
+
+    std::int32_t meterShownLeft = 0;
+    std::int32_t meterShownRight = 0;
+
+    juce::ImageButton noticeButton;
+
+    std::unique_ptr<juce::AlertWindow> updatePrompt;
+    std::unique_ptr<juce::AlertWindow> aboutPanel;
+
+    std::unique_ptr<juce::LookAndFeel> enableLookAndFeel;
+    std::unique_ptr<juce::LookAndFeel> levelLookAndFeel;
+    std::unique_ptr<juce::LookAndFeel> senseLookAndFeel;
+    std::unique_ptr<juce::LookAndFeel> amountLookAndFeel;
+    std::unique_ptr<juce::LookAndFeel> sideChainLookAndFeel;
+    std::unique_ptr<juce::LookAndFeel> noticeLookAndFeel;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KalvorenAudioProcessorEditor)
 };

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/**
+    Common base of the look-and-feels that turn the editor's sliders and Enable toggle
+    into bitmap artwork. It sets no colours and no fonts of its own.
+*/
+class CustomLookAndFeel : public juce::LookAndFeel_V4
+{
+public:
+    CustomLookAndFeel();
+
+protected:
+    /** Draws a knob cap turned about its pivot by the slider's position: 300 degrees of
+        sweep, upright at the centre of the range, clockwise as the value rises. */
+    static void drawKnobCap (juce::Graphics&, const juce::Image& cap, float pivotX, float pivotY, float sliderPosProportional);
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CustomLookAndFeel)
+};

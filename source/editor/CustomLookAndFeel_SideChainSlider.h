@@ -1,0 +1,15 @@
+#pragma once
+
+#include "CustomLookAndFeel.h"
+
+/** Draws the Side Chain knob as the sideChainKnob cap turned about its pivot. */
+class CustomLookAndFeel_SideChainSlider : public CustomLookAndFeel
+{
+public:
+    CustomLookAndFeel_SideChainSlider() = default;
+
+    void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float sliderPosProportional, float rotaryStartAngle, float rotaryEndAngle, juce::Slider&) override;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CustomLookAndFeel_SideChainSlider)
+};

@@ -1,0 +1,306 @@
+#include <gtest/gtest.h>
+
+#include "EditorTestSupport.h"
+#include "editor/KalvorenAudioProcessorEditor.h"
+#include "processor/KalvorenAudioProcessor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+using namespace EditorTestSupport;
+
+namespace
+{
+const juce::Rectangle<int> knobBounds[] = { { 32, 426, 45, 45 }, { 108, 426, 45, 45 }, { 184, 426, 45, 45 } };
+const juce::Rectangle<int> meterColumns[] = { { 50, 119, 26, 222 }, { 108, 119, 26, 222 } };
+
+/** Differences anywhere in the window except the knobs, whose rotated caps are checked on their own. */
+int countDifferencesOutsideKnobs (const juce::Image& actual, const juce::Image& expected)
+{
+    return countDifferences (actual, expected, { 0, 0, 260, 550 }, [] (int x, int y)
+                             { return std::any_of (std::begin (knobBounds), std::end (knobBounds), [x, y] (auto& knob)
+                                                   { return knob.contains (x, y); }); });
+}
+
+class EditorPainting : public testing::Test
+{
+protected:
+    void setParameters (float enable, float level, float sense, float amount, float sideChain)
+    {
+        processor.getEnableParameter().setValueNotifyingHost (enable);
+        processor.getLevelParameter().setValueNotifyingHost (level);
+        processor.getSenseParameter().setValueNotifyingHost (sense);
+        processor.getAmountParameter().setValueNotifyingHost (amount);
+        processor.getSideChainParameter().setValueNotifyingHost (sideChain);
+    }
+
+    juce::Image tickAndRender()
+    {
+        editor->timerCallback();
+        return render (*editor);
+    }
+
+    KalvorenAudioProcessor processor;
+    std::unique_ptr<KalvorenAudioProcessorEditor> editor = std::make_unique<KalvorenAudioProcessorEditor> (processor);
+};
+
+struct ReadOutCase
+{
+    float level, sense, amount, sideChain;
+    int levelCapTop;
+    std::vector<Glyph> glyphs;
+};
+
+const ReadOutCase readOutCases[] = {
+    { 1.0f, 0.0f, 1.0f, 0.0f, -2,
+      { // Level "0.0" with no minus for the negative zero
+        { '0', 201, 335 },
+        { '.', 213, 335 },
+        { '0', 219, 335 },
+        // Sense "-60."
+        { '-', 28, 501 },
+        { '6', 49, 501 },
+        { '0', 61, 501 },
+        { '.', 73, 501 },
+        // Amount "100."
+        { '1', 113, 501 },
+        { '0', 125, 501 },
+        { '0', 137, 501 },
+        { '.', 149, 501 },
+        // Side Chain "0.0"
+        { '0', 201, 501 },
+        { '.', 213, 501 },
+        { '0', 219, 501 } } },
+    { 0.5f, 0.5f, 0.5f, 0.05f, 94, { { '-', 180, 335 }, { '6', 201, 335 }, { '.', 213, 335 }, { '0', 219, 335 }, { '-', 28, 501 }, { '4', 49, 501 }, { '5', 61, 501 }, { '.', 73, 501 }, { '5', 113, 501 }, { '0', 125, 501 }, { '.', 137, 501 }, { '0', 143, 501 }, { '5', 201, 501 }, { '.', 213, 501 }, { '0', 219, 501 } } },
+    { 0.0f, 1.0f, 0.05f, 1.0f, 190,
+      { // Level "-12." loses its last digit to the four-character width
+        { '-', 180, 335 },
+        { '1', 201, 335 },
+        { '2', 213, 335 },
+        { '.', 225, 335 },
+        { '-', 28, 501 },
+        { '3', 49, 501 },
+        { '0', 61, 501 },
+        { '.', 73, 501 },
+        { '5', 125, 501 },
+        { '.', 137, 501 },
+        { '0', 143, 501 },
+        { '1', 189, 501 },
+        { '0', 201, 501 },
+        { '0', 213, 501 },
+        { '.', 225, 501 } } },
+};
+} // namespace
+
+TEST_F (EditorPainting, ReadOutsShowTheParametersInDisplayUnitsAtTheirGlyphPositions)
+{
+    for (const auto& c : readOutCases)
+    {
+        SCOPED_TRACE (juce::String ("level ") + juce::String (c.level) + " sense " + juce::String (c.sense)
+                      + " amount " + juce::String (c.amount) + " side chain " + juce::String (c.sideChain));
+        setParameters (1.0f, c.level, c.sense, c.amount, c.sideChain);
+
+        ExpectedFace expected (true);
+        expected.glyphs (c.glyphs).meter (50, 20).meter (108, 20).levelCapTop (c.levelCapTop);
+
+        EXPECT_EQ (countDifferencesOutsideKnobs (tickAndRender(), expected.get()), 0);
+    }
+}
+
+TEST_F (EditorPainting, BeforeTheFirstTimerTickTheConstructionStateIsShown)
+{
+    setParameters (1.0f, 0.5f, 0.5f, 0.5f, 0.5f);
+
+    // Sliders at 0 put the cap at the bottom; every read-out shows 0.0 (Level and Sense without minus).
+    ExpectedFace expected (true);
+    expected.glyphs ({ { '0', 201, 335 }, { '.', 213, 335 }, { '0', 219, 335 }, { '0', 49, 501 }, { '.', 61, 501 }, { '0', 67, 501 }, { '0', 125, 501 }, { '.', 137, 501 }, { '0', 143, 501 }, { '0', 201, 501 }, { '.', 213, 501 }, { '0', 219, 501 } })
+        .meter (50, 20)
+        .meter (108, 20)
+        .levelCapTop (190);
+
+    EXPECT_EQ (countDifferencesOutsideKnobs (render (*editor), expected.get()), 0);
+}
+
+TEST_F (EditorPainting, SwitchedOffShowsTheDarkFaceWithoutMetersOrReadOutsAndKeepsTheControls)
+{
+    processor.meterLeft = 11;
+    processor.meterRight = 6;
+
+    for (float level : { 1.0f, 0.0f })
+    {
+        setParameters (0.0f, level, 0.3f, 0.7f, 0.9f);
+        const auto off = tickAndRender();
+
+        ExpectedFace expected (false);
+        expected.levelCapTop (level == 1.0f ? -2 : 190);
+        EXPECT_EQ (countDifferencesOutsideKnobs (off, expected.get()), 0);
+
+        // The knob caps are still drawn over the dark face.
+        for (auto& knob : knobBounds)
+            EXPECT_GT (countDifferences (off, expected.get(), knob), 100);
+    }
+
+    // Switched on again, the meters resume from where they stood (0, as nothing was painted while off).
+    setParameters (1.0f, 1.0f, 0.0f, 0.0f, 0.0f);
+    ExpectedFace expected (true);
+    expected.meter (50, 222).meter (108, 121).levelCapTop (-2);
+    const auto on = tickAndRender();
+
+    for (auto& column : meterColumns)
+        EXPECT_EQ (countDifferences (on, expected.get(), column), 0);
+}
+
+TEST_F (EditorPainting, TheFaderCapTopEdgeFollowsTheLevelValue)
+{
+    const struct
+    {
+        float value;
+        int top;
+    } cases[] = { { 1.0f, -2 }, { 0.5f, 94 }, { 0.0f, 190 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.value);
+        setParameters (0.0f, c.value, 0.0f, 0.0f, 0.0f);
+        const auto face = tickAndRender();
+
+        ExpectedFace expected (false);
+        expected.levelCapTop (c.top);
+        EXPECT_EQ (countDifferences (face, expected.get(), { 190, 87, 32, 268 }), 0);
+
+        // The cap's white centre line (image rows 26 and 27) is where the scale is read.
+        const auto centreLine = face.getPixelAt (206, 87 + c.top + 26);
+        EXPECT_GT (centreLine.getBrightness(), 0.9f);
+        EXPECT_LT (centreLine.getSaturation(), 0.1f);
+    }
+}
+
+TEST_F (EditorPainting, MeterLightsTheDocumentedHeightForEverySegmentCount)
+{
+    const int litHeights[] = { 20, 20, 40, 60, 80, 100, 121, 141, 161, 181, 201, 222 };
+
+    for (int segments = 0; segments <= 11; ++segments)
+    {
+        SCOPED_TRACE (segments);
+
+        // A fresh editor, so each count is reached from 0 by a single rise.
+        editor = std::make_unique<KalvorenAudioProcessorEditor> (processor);
+        processor.meterLeft = segments;
+        processor.meterRight = 11 - segments;
+        const auto face = tickAndRender();
+
+        ExpectedFace expected (true);
+        expected.meter (50, litHeights[segments]).meter (108, litHeights[11 - segments]);
+
+        EXPECT_EQ (countDifferences (face, expected.get(), meterColumns[0]), 0);
+        EXPECT_EQ (countDifferences (face, expected.get(), meterColumns[1]), 0);
+    }
+}
+
+TEST_F (EditorPainting, MeterRisesAtOnceAndFallsAboutOneSegmentPerPaint)
+{
+    struct Step
+    {
+        int target;
+        int litHeight;
+    };
+
+    const Step steps[] = { { 8, 161 }, { 8, 161 }, { 8, 161 }, // rise, then held
+                           { 0, 121 },
+                           { 0, 100 },
+                           { 0, 100 },
+                           { 0, 80 },
+                           { 0, 60 },
+                           { 0, 40 },
+                           { 0, 20 },
+                           { 0, 20 } };
+
+    editor->timerCallback();
+
+    for (size_t i = 0; i < std::size (steps); ++i)
+    {
+        SCOPED_TRACE ("paint " + std::to_string (i));
+        processor.meterLeft = steps[i].target;
+        processor.meterRight = 0;
+
+        ExpectedFace expected (true);
+        expected.meter (50, steps[i].litHeight);
+        EXPECT_EQ (countDifferences (render (*editor), expected.get(), meterColumns[0]), 0);
+    }
+}
+
+TEST_F (EditorPainting, KnobCapsTurnAboutTheirPivotsWithThePointerWhereTheValueSays)
+{
+    struct Knob
+    {
+        int index;
+        juce::Point<float> pivot;
+    };
+
+    const Knob knobs[] = { { 2, { 54.5f, 448.81f } }, { 3, { 130.5f, 448.81f } }, { 4, { 206.3f, 448.81f } } };
+
+    for (const auto& knob : knobs)
+    {
+        for (float value : { 0.0f, 0.5f, 1.0f })
+        {
+            SCOPED_TRACE (juce::String ("parameter ") + juce::String (knob.index) + " value " + juce::String (value));
+            processor.getParameters()[knob.index]->setValueNotifyingHost (value);
+            const auto face = tickAndRender();
+
+            // The cap's dark notch runs from the disc's edge toward its centre: 6 px out along
+            // the pointer lies in the notch, 6 px out the other way and across lies the coloured disc.
+            const float angle = juce::degreesToRadians (value * 300.0f - 150.0f);
+            const juce::Point<float> direction (std::sin (angle), -std::cos (angle));
+            const juce::Point<float> perpendicular (direction.y, -direction.x);
+
+            const auto brightnessAt = [&face] (juce::Point<float> p)
+            { return face.getPixelAt ((int) std::floor (p.x), (int) std::floor (p.y)).getPerceivedBrightness(); };
+
+            const auto onPointer = knob.pivot + direction * 6.0f;
+            float darkest = 1.0f;
+
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    darkest = std::min (darkest, brightnessAt (onPointer + juce::Point<float> ((float) dx, (float) dy)));
+
+            EXPECT_LT (darkest, 0.2f) << "notch near " << onPointer.toString();
+
+            for (auto p : { knob.pivot - direction * 6.0f, knob.pivot + perpendicular * 6.0f, knob.pivot - perpendicular * 6.0f })
+                EXPECT_GT (brightnessAt (p), 0.4f) << "disc at " << p.toString();
+        }
+    }
+}
+
+TEST_F (EditorPainting, UpdateBadgeAppearsOnlyWhileAnUpdateIsAvailableAndTheWindowShows)
+{
+    editor->updateAvailable = true;
+
+    // Not on screen: the timer leaves the badge as it was.
+    EXPECT_EQ (countDifferences (tickAndRender(), ExpectedFace (true).get(), { 230, 6, 24, 24 }), 0);
+
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    const auto face = tickAndRender();
+
+    const juce::Colour red (0xffff0000), white (0xffffffff);
+    EXPECT_EQ (face.getPixelAt (236, 18), red);
+    EXPECT_EQ (face.getPixelAt (242, 21), red); // between the bar and the dot
+    EXPECT_EQ (face.getPixelAt (241, 10), white);
+    EXPECT_EQ (face.getPixelAt (243, 19), white);
+    EXPECT_EQ (face.getPixelAt (242, 25), white);
+    EXPECT_EQ (face.getPixelAt (231, 7), ExpectedFace (true).get().getPixelAt (231, 7)); // outside the disc
+
+    // The badge looks the same hovered and pressed.
+    auto* badge = dynamic_cast<juce::ImageButton*> (editor->getChildComponent (editor->getNumChildComponents() - 1));
+    ASSERT_NE (badge, nullptr);
+
+    for (auto state : { juce::Button::buttonOver, juce::Button::buttonDown })
+    {
+        badge->setState (state);
+        EXPECT_EQ (countDifferences (render (*editor), face, { 230, 6, 24, 24 }), 0);
+    }
+
+    editor->updateAvailable = false;
+    EXPECT_EQ (countDifferences (tickAndRender(), ExpectedFace (true).get(), { 230, 6, 24, 24 }), 0);
+}

@@ -1,0 +1,45 @@
+#include "XDisplaySupport.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace XDisplaySupport
+{
+namespace
+{
+int ignoreError (Display*, XErrorEvent*)
+{
+    return 0;
+}
+} // namespace
+
+void installForgivingErrorHandler()
+{
+    XSetErrorHandler (ignoreError);
+}
+
+std::vector<std::uint32_t> grabScreen (int x, int y, int width, int height)
+{
+    Display* display = XOpenDisplay (nullptr);
+
+    if (display == nullptr)
+        return {};
+
+    std::vector<std::uint32_t> pixels;
+    XImage* image = XGetImage (display, DefaultRootWindow (display), x, y, (unsigned) width, (unsigned) height, AllPlanes, ZPixmap);
+
+    if (image != nullptr)
+    {
+        pixels.reserve ((size_t) (width * height));
+
+        for (int row = 0; row < height; ++row)
+            for (int column = 0; column < width; ++column)
+                pixels.push_back (0xff000000u | (std::uint32_t) (XGetPixel (image, column, row) & 0xffffff));
+
+        XDestroyImage (image);
+    }
+
+    XCloseDisplay (display);
+    return pixels;
+}
+} // namespace XDisplaySupport

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+/** Direct X server access for the tests, kept apart from the framework's headers. */
+namespace XDisplaySupport
+{
+/** Keeps X protocol errors from ending the process. Without a window manager (xvfb-run)
+    the framework's requests for window-manager properties fail, and hosts ignore that. */
+void installForgivingErrorHandler();
+
+/** The screen's pixels in an area as opaque ARGB, row by row; empty if no display is open. */
+std::vector<std::uint32_t> grabScreen (int x, int y, int width, int height);
+} // namespace XDisplaySupport
