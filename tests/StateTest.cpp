@@ -9,12 +9,13 @@ namespace
 {
 struct Values
 {
+    // The switch as a host reads it: its normalised value.
     float enable, level, sense, amount, sideChain;
 };
 
 Values valuesOf (KalvorenAudioProcessor& p)
 {
-    return { p.getEnableParameter().get() ? 1.0f : 0.0f, p.getLevelParameter().get(), p.getSenseParameter().get(), p.getAmountParameter().get(), p.getSideChainParameter().get() };
+    return { static_cast<juce::AudioProcessorParameter&> (p.getEnableParameter()).getValue(), p.getLevelParameter().get(), p.getSenseParameter().get(), p.getAmountParameter().get(), p.getSideChainParameter().get() };
 }
 
 void expectValues (KalvorenAudioProcessor& p, const Values& v)
@@ -175,6 +176,17 @@ TEST (State, UnrecognisedBlocksChangeNothing)
         expectValues (processor, custom);
         EXPECT_EQ (counter.counts, std::vector<int> (5, 0));
     }
+}
+
+// Malformed UTF-8 once made JUCE's parser read past the end of the text.
+TEST (State, InvalidUtf8IsRefusedWithoutReadingPastTheBlock)
+{
+    KalvorenAudioProcessor processor;
+    setValues (processor, custom);
+    const auto block = readTestData ("state-invalid-utf8.bin");
+    ASSERT_GT (block.getSize(), 9u);
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+    expectValues (processor, custom);
 }
 
 TEST (State, InvalidUtf8BytesNeverCrash)

@@ -157,24 +157,40 @@ void KalvorenAudioProcessor::setStateInformation (const void* data, int sizeInBy
     if (data == nullptr)
         return;
 
+    // JUCE's XML parser can read past the end of malformed UTF-8, so a block whose text
+    // is not valid UTF-8 is refused before it gets there.
+    if (sizeInBytes > 8)
+    {
+        const auto length = static_cast<int> (juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4)));
+        const auto* text = static_cast<const char*> (data) + 8;
+
+        if (length > 0 && ! juce::CharPointer_UTF8::isValidString (text, juce::jmin (sizeInBytes - 8, length)))
+            return;
+    }
+
     const auto xml = getXmlFromBinary (data, sizeInBytes);
 
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateTag))
         return;
 
-    const auto restore = [&xml] (juce::RangedAudioParameter& parameter, const char* attribute, double currentValue)
+    const auto savedValue = [&xml] (const char* attribute, double currentValue)
     {
         const double saved = xml->getDoubleAttribute (attribute, currentValue);
 
         // A NaN would slip through the parameter's range limit, so it keeps the current value.
-        parameter.setValueNotifyingHost (static_cast<float> (std::isnan (saved) ? currentValue : saved));
+        return std::isnan (saved) ? currentValue : saved;
     };
 
-    restore (*enableParameter, "dbEnable", enableParameter->get() ? 1.0 : 0.0);
-    restore (*levelParameter, "dbMain", levelParameter->get());
-    restore (*senseParameter, "dbSense", senseParameter->get());
-    restore (*amountParameter, "dbAmount", amountParameter->get());
-    restore (*sideChainParameter, "dbSideChain", sideChainParameter->get());
+    // The switch stores whatever number it is given, so it gets a clean 0 or 1: a host
+    // must never read a normalised value such as 5 back from it.
+    const bool enable = savedValue ("dbEnable", enableParameter->get() ? 1.0 : 0.0) >= 0.5;
+    enableParameter->setValueNotifyingHost (enable ? 1.0f : 0.0f);
+
+    for (auto [parameter, attribute] : { std::pair { levelParameter, "dbMain" },
+                                         std::pair { senseParameter, "dbSense" },
+                                         std::pair { amountParameter, "dbAmount" },
+                                         std::pair { sideChainParameter, "dbSideChain" } })
+        parameter->setValueNotifyingHost (static_cast<float> (savedValue (attribute, parameter->get())));
 }
 
 bool KalvorenAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
