@@ -2,6 +2,9 @@
 
 #include "AaxTestHost.h"
 
+#include <X11/Xlib.h>
+#include <cstdlib>
+
 namespace
 {
 struct CountingServices final : KvAaxHostServices
@@ -17,6 +20,56 @@ struct GuiDeleter
 };
 
 using GuiPointer = std::unique_ptr<KvAaxEffectGui, GuiDeleter>;
+
+// Without a window manager (xvfb) some X requests fail; a host carries on regardless.
+int carryOnAfterXErrors (Display*, XErrorEvent*) { return 0; }
+
+/** The host's frame for the plug-in window: a mapped top-level X window. */
+class HostFrame
+{
+public:
+    HostFrame()
+    {
+        if (std::getenv ("DISPLAY") == nullptr || (display = XOpenDisplay (nullptr)) == nullptr)
+            return;
+
+        XSetErrorHandler (carryOnAfterXErrors);
+        frame = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 300, 600, 0, 0, 0);
+        XMapWindow (display, frame);
+        XSync (display, False);
+    }
+
+    ~HostFrame()
+    {
+        if (display != nullptr)
+        {
+            XDestroyWindow (display, frame);
+            XCloseDisplay (display);
+        }
+    }
+
+    bool available() const { return display != nullptr; }
+    void* nativeHandle() const { return reinterpret_cast<void*> (frame); }
+
+    unsigned int childWindows() const
+    {
+        XSync (display, False);
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+
+        if (XQueryTree (display, frame, &root, &parent, &children, &count) == 0)
+            return 0;
+
+        if (children != nullptr)
+            XFree (children);
+
+        return count;
+    }
+
+private:
+    Display* display = nullptr;
+    ::Window frame = 0;
+};
 } // namespace
 
 TEST (AaxLifecycle, HoldsTheHostServicesFromStartupToShutdown)
@@ -130,4 +183,37 @@ TEST (AaxLifecycle, NotificationsTheProcessorDoesNotUseAreAccepted)
 
     // Disconnecting what was never connected changes nothing.
     EXPECT_EQ (plugin.notify (kvAaxNotifySideChainDisconnected, nullptr, 0), kvAaxOk);
+}
+
+TEST (AaxLifecycle, TheEditorIsPlacedInTheHostsWindow)
+{
+    HostFrame frame;
+
+    if (! frame.available())
+        GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+
+    AaxTestHost host;
+    auto& instance = host.createInstance();
+    GuiPointer gui (host.effect()->createGui());
+    ASSERT_EQ (gui->attach (instance.parameters), kvAaxOk);
+
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE (round);
+        ASSERT_EQ (gui->openView (frame.nativeHandle()), kvAaxOk);
+        EXPECT_EQ (frame.childWindows(), 1u);
+
+        KvAaxViewSize size {};
+        ASSERT_EQ (gui->viewSize (&size), kvAaxOk);
+        EXPECT_EQ (size.width, 260.0f);
+        EXPECT_EQ (size.height, 550.0f);
+
+        ASSERT_EQ (gui->closeView(), kvAaxOk);
+        EXPECT_EQ (frame.childWindows(), 0u);
+    }
+
+    // Releasing the GUI with its view open takes the view down.
+    ASSERT_EQ (gui->openView (frame.nativeHandle()), kvAaxOk);
+    gui.reset();
+    EXPECT_EQ (frame.childWindows(), 0u);
 }
