@@ -9,7 +9,9 @@ packages=(
     libxinerama-dev libxcursor-dev libxext-dev libgl-dev libcurl4-openssl-dev
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth
+    xvfb xauth xdotool
+    espeak-ng sox fonts-dejavu-core
+    zam-plugins
 )
 
 missing=()
