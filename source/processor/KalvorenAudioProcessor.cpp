@@ -42,39 +42,28 @@ juce::AudioParameterFloat* KalvorenAudioProcessor::addFloatParameter (const juce
 
 const juce::String KalvorenAudioProcessor::getName() const { return "Kalvoren"; }
 
-void KalvorenAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+void KalvorenAudioProcessor::prepareToPlay (double sampleRate, int)
 {
     engine.prepare (sampleRate);
-    doublePrecisionScratch.setSize (juce::jmax (getTotalNumInputChannels(), getTotalNumOutputChannels()),
-                                    juce::jmax (0, maximumExpectedSamplesPerBlock),
-                                    false,
-                                    false,
-                                    true);
 }
 
 void KalvorenAudioProcessor::releaseResources() {}
 
-void KalvorenAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+void KalvorenAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    // Off means untouched: skip the round trip through double precision altogether.
-    if (! enableParameter->get())
-        return;
-
-    // Grows (and so allocates) only for a block larger than the host announced.
-    doublePrecisionScratch.makeCopyOf (buffer, true);
-    processBlock (doublePrecisionScratch, midi);
-
-    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-    {
-        const double* source = doublePrecisionScratch.getReadPointer (channel);
-        float* destination = buffer.getWritePointer (channel);
-
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            destination[i] = static_cast<float> (source[i]);
-    }
+    process (buffer);
 }
 
 void KalvorenAudioProcessor::processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer&)
+{
+    process (buffer);
+}
+
+// Single-precision blocks are widened sample by sample on their way into the engine and
+// rounded to the nearest float on the way out, and the meters take the peak of the double
+// results: the same outcome as running a double copy of the block, without the copy.
+template <typename Sample>
+void KalvorenAudioProcessor::process (juce::AudioBuffer<Sample>& buffer)
 {
     if (! enableParameter->get())
         return;
@@ -84,35 +73,43 @@ void KalvorenAudioProcessor::processBlock (juce::AudioBuffer<double>& buffer, ju
     // Bus channel counts are clamped to the buffer, so a host that hands over fewer
     // channels than its layout promised cannot make us read past the channel array.
     const int bufferChannels = buffer.getNumChannels();
-    const int mainChannels = juce::jmin (getChannelCountOfBus (true, 0), bufferChannels);
-    const int sideChainOffset = getChannelCountOfBus (true, 0);
-    const int sideChainChannels = getBusCount (true) > 1
-                                      ? juce::jlimit (0, juce::jmax (0, bufferChannels - sideChainOffset), getChannelCountOfBus (true, 1))
-                                      : 0;
+    const int mainBusChannels = getChannelCountOfBus (true, 0);
+    const int mainChannels = juce::jmin (mainBusChannels, bufferChannels);
+    const int sideChainChannels = getBusCount (true) > 1 ? juce::jlimit (0, juce::jmax (0, bufferChannels - mainBusChannels), getChannelCountOfBus (true, 1)) : 0;
     const int numSamples = buffer.getNumSamples();
 
     if (mainChannels < 1)
         return;
 
     const bool stereo = mainChannels >= 2 && getTotalNumOutputChannels() >= 2;
-    double* left = buffer.getWritePointer (0);
-    double* right = stereo ? buffer.getWritePointer (1) : left;
+    Sample* left = buffer.getWritePointer (0);
+    Sample* right = stereo ? buffer.getWritePointer (1) : left;
 
-    const double* sideLeft = sideChainChannels > 0 ? buffer.getReadPointer (sideChainOffset) : nullptr;
-    const double* sideRight = sideChainChannels > 1 ? buffer.getReadPointer (sideChainOffset + 1) : sideLeft;
+    const Sample* sideLeft = sideChainChannels > 0 ? buffer.getReadPointer (mainBusChannels) : nullptr;
+    const Sample* sideRight = sideChainChannels > 1 ? buffer.getReadPointer (mainBusChannels + 1) : sideLeft;
 
-    double unusedRight = 0.0;
+    double peakLeft = 0.0, peakRight = 0.0;
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const double sideL = sideLeft != nullptr ? sideLeft[i] : 0.0;
-        const double sideR = sideRight != nullptr ? sideRight[i] : 0.0;
+        const double sideL = sideLeft != nullptr ? (double) sideLeft[i] : 0.0;
+        const double sideR = sideRight != nullptr ? (double) sideRight[i] : 0.0;
+        double outL = 0.0, outR = 0.0;
 
-        engine.processSample (left[i], right[i], sideL, sideR, left[i], stereo ? right[i] : unusedRight, levelParameter->get(), senseParameter->get(), amountParameter->get(), sideChainParameter->get(), ! stereo);
+        engine.processSample (left[i], right[i], sideL, sideR, outL, outR, levelParameter->get(), senseParameter->get(), amountParameter->get(), sideChainParameter->get(), ! stereo);
+
+        left[i] = static_cast<Sample> (outL);
+        peakLeft = std::max (peakLeft, std::abs (outL));
+
+        if (stereo)
+        {
+            right[i] = static_cast<Sample> (outR);
+            peakRight = std::max (peakRight, std::abs (outR));
+        }
     }
 
-    meterLeft.store (meterSegments (buffer.getMagnitude (0, 0, numSamples)), std::memory_order_relaxed);
-    meterRight.store (stereo ? meterSegments (buffer.getMagnitude (1, 0, numSamples)) : 0, std::memory_order_relaxed);
+    meterLeft.store (meterSegments (peakLeft), std::memory_order_relaxed);
+    meterRight.store (stereo ? meterSegments (peakRight) : 0, std::memory_order_relaxed);
 }
 
 int KalvorenAudioProcessor::meterSegments (double peakMagnitude) noexcept

@@ -61,6 +61,9 @@ public:
     static constexpr const char* stateTag = "MYPLUGINSETTINGS";
 
 private:
+    template <typename Sample>
+    void process (juce::AudioBuffer<Sample>&);
+
     juce::AudioParameterFloat* addFloatParameter (const juce::String& id, const juce::String& name, float defaultValue);
 
     juce::AudioParameterBool* enableParameter = nullptr;
@@ -70,10 +73,6 @@ private:
     juce::AudioParameterFloat* sideChainParameter = nullptr;
 
     TrimEngine engine;
-
-    // Double copy of single-precision blocks; sized when preparing so the audio thread
-    // only allocates if a host sends a larger block than it announced.
-    juce::AudioBuffer<double> doublePrecisionScratch;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KalvorenAudioProcessor)
 };
