@@ -3,6 +3,8 @@
 #include "AaxTestHost.h"
 #include "processor/KalvorenAudioProcessor.h"
 
+#include <thread>
+
 namespace
 {
 const char* const processorIds[] = { "dbEnable", "dbMain", "dbSense", "dbAmount", "dbSideChain" };
@@ -180,4 +182,29 @@ TEST_F (AaxChunks, TheDataRequestGetsTheBytesOfTheSizeRequest)
 
     const std::string text (bytes.begin() + 8, bytes.end() - 1);
     EXPECT_NE (text.find ("dbMain=\"0.25\""), std::string::npos) << text;
+}
+
+TEST_F (AaxChunks, EachThreadGetsTheBytesOfItsOwnSizeRequest)
+{
+    auto& plugin = *source.parameters;
+    ASSERT_EQ (source.set ("dbMain", 0.25), kvAaxOk);
+    uint32_t otherSize = 0;
+    std::thread ([&]
+                 { EXPECT_EQ (plugin.chunkSize (kvAaxChunkPluginState, &otherSize), kvAaxOk); })
+        .join();
+
+    ASSERT_EQ (source.set ("dbMain", 0.5), kvAaxOk);
+    uint32_t ownSize = 0, written = 0;
+    ASSERT_EQ (plugin.chunkSize (kvAaxChunkPluginState, &ownSize), kvAaxOk);
+
+    // The other thread's data request still gets what its size request saw, not this thread's.
+    std::vector<uint8_t> other (otherSize), own (ownSize);
+    std::thread ([&]
+                 { EXPECT_EQ (plugin.readChunk (kvAaxChunkPluginState, other.data(), otherSize, &written), kvAaxOk); })
+        .join();
+    ASSERT_EQ (plugin.readChunk (kvAaxChunkPluginState, own.data(), ownSize, &written), kvAaxOk);
+
+    const std::string otherText (other.begin() + 8, other.end() - 1), ownText (own.begin() + 8, own.end() - 1);
+    EXPECT_NE (otherText.find ("dbMain=\"0.25\""), std::string::npos) << otherText;
+    EXPECT_NE (ownText.find ("dbMain=\"0.5\""), std::string::npos) << ownText;
 }
