@@ -10,8 +10,6 @@
 #include <cstring>
 #include <thread>
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
-
 namespace
 {
 constexpr int initialPreparedLength = 1024;
