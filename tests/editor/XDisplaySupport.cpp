@@ -18,6 +18,22 @@ void installForgivingErrorHandler()
     XSetErrorHandler (ignoreError);
 }
 
+void wakeWindow (unsigned long window)
+{
+    Display* display = XOpenDisplay (nullptr);
+
+    if (display == nullptr)
+        return;
+
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom (display, "KALVOREN_TEST_WAKE", False);
+    event.xclient.format = 32;
+    XSendEvent (display, window, False, NoEventMask, &event);
+    XCloseDisplay (display);
+}
+
 std::vector<std::uint32_t> grabScreen (int x, int y, int width, int height)
 {
     Display* display = XOpenDisplay (nullptr);

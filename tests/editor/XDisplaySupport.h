@@ -10,6 +10,11 @@ namespace XDisplaySupport
     the framework's requests for window-manager properties fail, and hosts ignore that. */
 void installForgivingErrorHandler();
 
+/** Sends a harmless client message to a window. Xlib may have read a window's input events
+    into its queue during an unrelated round trip, where nothing wakes the event loop for
+    them; a new event on the connection does. */
+void wakeWindow (unsigned long window);
+
 /** The screen's pixels in an area as opaque ARGB, row by row; empty if no display is open. */
 std::vector<std::uint32_t> grabScreen (int x, int y, int width, int height);
 } // namespace XDisplaySupport

@@ -1,0 +1,212 @@
+#include <gtest/gtest.h>
+
+#include "EditorTestSupport.h"
+#include "XDisplaySupport.h"
+#include "editor/KalvorenAudioProcessorEditor.h"
+#include "processor/KalvorenAudioProcessor.h"
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <thread>
+
+using namespace EditorTestSupport;
+
+namespace
+{
+// Away from the screen's top-left corner, where windows opened by other tests appear, so
+// the real pointer never crosses them while CTest runs tests side by side.
+const juce::Point<int> windowOrigin (700, 300);
+
+/** The editor in a plain top-level window of its own, as a host shows it. */
+std::unique_ptr<juce::AudioProcessorEditor> openWindow (juce::AudioProcessor& processor)
+{
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+    editor->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
+    editor->setTopLeftPosition (windowOrigin);
+    editor->setVisible (true);
+    return editor;
+}
+
+/** Closes the window the way a host does: the processor lets go of its editor first. */
+void closeWindow (juce::AudioProcessor& processor, std::unique_ptr<juce::AudioProcessorEditor>& editor)
+{
+    processor.editorBeingDeleted (editor.get());
+    editor.reset();
+}
+
+/** Runs the message loop until a condition holds, at most three seconds. */
+template <typename Condition>
+bool settle (juce::Component& window, Condition condition)
+{
+    for (int waited = 0; waited < 3000; waited += 20)
+    {
+        XDisplaySupport::wakeWindow ((unsigned long) (juce::pointer_sized_uint) window.getWindowHandle());
+        pumpMessages (20);
+
+        if (condition())
+            return true;
+    }
+
+    return false;
+}
+
+/** Runs xdotool, which sends real X input events, while the message loop keeps the window alive. */
+bool runXdotool (const juce::String& arguments)
+{
+    juce::ChildProcess xdotool;
+
+    if (! xdotool.start ("xdotool " + arguments))
+        return false;
+
+    for (int waited = 0; xdotool.isRunning() && waited < 10000; waited += 10)
+        pumpMessages (10);
+
+    if (xdotool.isRunning())
+    {
+        xdotool.kill();
+        return false;
+    }
+
+    return xdotool.getExitCode() == 0;
+}
+
+juce::String screen (juce::Point<int> inWindow)
+{
+    return juce::String (windowOrigin.x + inWindow.x) + " " + juce::String (windowOrigin.y + inWindow.y);
+}
+
+/** Keeps calling processBlock on a separate thread with a steady tone in the main input. */
+class AudioThread
+{
+public:
+    explicit AudioThread (juce::AudioProcessor& p)
+        : processor (p)
+    {
+        processor.prepareToPlay (48000.0, 256);
+        thread = std::thread ([this]
+                              { run(); });
+    }
+
+    ~AudioThread()
+    {
+        running = false;
+        thread.join();
+        processor.releaseResources();
+    }
+
+    std::atomic<int> blocks { 0 };
+
+private:
+    void run()
+    {
+        juce::AudioBuffer<float> buffer (4, 256);
+        juce::MidiBuffer midi;
+        double phase = 0.0;
+
+        while (running)
+        {
+            buffer.clear();
+
+            for (int i = 0; i < buffer.getNumSamples(); ++i, phase += 2.0 * juce::MathConstants<double>::pi * 440.0 / 48000.0)
+                for (int channel = 0; channel < 2; ++channel)
+                    buffer.setSample (channel, i, (float) (0.5 * std::sin (phase)));
+
+            processor.processBlock (buffer, midi);
+            ++blocks;
+
+            // Roughly the pace of a real audio device, so the message thread gets its share.
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        }
+    }
+
+    juce::AudioProcessor& processor;
+    std::atomic<bool> running { true };
+    std::thread thread;
+};
+} // namespace
+
+TEST (EditorWindow, RealPointerClicksThePowerSwitchAndDragsTheLevelFader)
+{
+    KalvorenAudioProcessor processor;
+    auto editor = openWindow (processor);
+    pumpMessages (300);
+    ASSERT_TRUE (editor->isShowing());
+
+    // The fader's cap centre for Level 0.5 is at (206, 207); 50 pixels up adds 0.2.
+    ASSERT_TRUE (runXdotool ("mousemove --sync " + screen ({ 206, 207 }) + " mousedown 1"
+                             + " mousemove --sync " + screen ({ 206, 190 })
+                             + " mousemove --sync " + screen ({ 206, 170 })
+                             + " mousemove --sync " + screen ({ 206, 157 }) + " mouseup 1"));
+    EXPECT_TRUE (settle (*editor, [&]
+                         { return std::abs (processor.getLevelParameter().get() - 0.7f) < 1.0e-6f; }))
+        << processor.getLevelParameter().get();
+
+    ASSERT_TRUE (runXdotool ("mousemove --sync " + screen ({ 46, 36 }) + " click 1"));
+    EXPECT_TRUE (settle (*editor, [&]
+                         { return ! processor.getEnableParameter().get(); }));
+
+    ASSERT_TRUE (runXdotool ("mousemove --sync " + screen ({ 50, 40 }) + " click 1"));
+    EXPECT_TRUE (settle (*editor, [&]
+                         { return processor.getEnableParameter().get(); }));
+
+    // The fader was left alone by the clicks.
+    EXPECT_NEAR (processor.getLevelParameter().get(), 0.7f, 1.0e-6f);
+
+    // What the X server shows is what the editor paints; keep the screenshot for a person to look at.
+    processor.meterLeft = 9;
+    processor.meterRight = 7;
+    int ticks = 0;
+    settle (*editor, [&]
+            { return ++ticks == 20; });
+
+    const auto pixels = XDisplaySupport::grabScreen (windowOrigin.x, windowOrigin.y, 260, 550);
+    ASSERT_EQ (pixels.size(), 260u * 550u);
+
+    juce::Image screenshot (juce::Image::RGB, 260, 550, false);
+
+    for (int y = 0; y < 550; ++y)
+        for (int x = 0; x < 260; ++x)
+            screenshot.setPixelAt (x, y, juce::Colour (pixels[(size_t) (y * 260 + x)]));
+
+    const auto file = juce::File (KALVOREN_ARTIFACT_DIR).getChildFile ("editor-window.png");
+    file.deleteFile();
+    juce::FileOutputStream stream (file);
+    ASSERT_TRUE (stream.openedOk());
+    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (screenshot, stream));
+
+    const auto painted = render (*editor).convertedToFormat (juce::Image::RGB);
+    EXPECT_EQ (countDifferences (screenshot, painted, { 0, 0, 260, 550 }), 0);
+
+    closeWindow (processor, editor);
+}
+
+TEST (EditorWindow, OpeningAndClosingRepeatedlyWhileAudioRunsIsSafe)
+{
+    KalvorenAudioProcessor processor;
+    AudioThread audio (processor);
+
+    for (int round = 0; round < 12; ++round)
+    {
+        auto editor = openWindow (processor);
+        EXPECT_EQ (processor.getActiveEditor(), editor.get());
+        pumpMessages (round % 3 == 0 ? 150 : 40);
+
+        if (round % 4 == 1)
+        {
+            const bool wasOn = processor.getEnableParameter().get();
+            // "mousemove --sync" waits for the pointer to move, so each round aims at another pixel of the switch.
+            ASSERT_TRUE (runXdotool ("mousemove --sync " + screen ({ 44 + round % 5, 36 }) + " click 1"));
+            EXPECT_TRUE (settle (*editor, [&]
+                                 { return processor.getEnableParameter().get() != wasOn; }));
+        }
+
+        closeWindow (processor, editor);
+        EXPECT_EQ (processor.getActiveEditor(), nullptr);
+        pumpMessages (10);
+    }
+
+    EXPECT_GT (audio.blocks.load(), 0);
+    EXPECT_GT (processor.meterLeft.load(), 0);
+}
