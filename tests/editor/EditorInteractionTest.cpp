@@ -48,6 +48,15 @@ public:
         release (from + by, {});
     }
 
+    void wheel (juce::Point<float> at, float deltaY)
+    {
+        move (at);
+        juce::MouseWheelDetails details {};
+        details.deltaY = deltaY;
+        time += 30;
+        peer.handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, at, time, details);
+    }
+
     /** Leaves enough time that the next press does not count as part of a double-click. */
     void pause() { time += 2000; }
 
@@ -207,6 +216,19 @@ TEST_F (EditorInteraction, DoubleClickAndAltClickReturnEachControlToItsDefault)
             EXPECT_FLOAT_EQ (valueOf (control.index), control.defaultValue);
             expectBracketedChangesOf (control.index);
         }
+    }
+}
+
+TEST_F (EditorInteraction, MouseWheelTurnsEachControlInsideAGesture)
+{
+    for (const auto& control : controls)
+    {
+        SCOPED_TRACE (control.name);
+        hostSets (control.index, 0.5f);
+        mouse->wheel (control.centre, 0.5f);
+
+        EXPECT_GT (valueOf (control.index), 0.5f);
+        expectBracketedChangesOf (control.index);
     }
 }
 
