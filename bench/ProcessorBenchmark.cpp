@@ -74,11 +74,13 @@ void runProcessor (benchmark::State& state, float amount, float sideChain, bool 
     state.SetItemsProcessed (state.iterations() * blockSize);
     state.counters["xRealTime"] = benchmark::Counter ((double) state.iterations() * blockSize / sampleRate, benchmark::Counter::kIsRate);
 }
+void floatBlocks (benchmark::State& state, float amount, float sideChain, bool silence) { runProcessor<float> (state, amount, sideChain, silence); }
+void doubleBlocks (benchmark::State& state, float amount, float sideChain, bool silence) { runProcessor<double> (state, amount, sideChain, silence); }
 } // namespace
 
-BENCHMARK_TEMPLATE_CAPTURE (runProcessor, float_defaults, float, 1.0f, 0.0f, false);
-BENCHMARK_TEMPLATE_CAPTURE (runProcessor, float_amount50_sidechain50, float, 0.5f, 0.5f, false);
-BENCHMARK_TEMPLATE_CAPTURE (runProcessor, double_defaults, double, 1.0f, 0.0f, false);
-BENCHMARK_TEMPLATE_CAPTURE (runProcessor, double_amount50_sidechain50, double, 0.5f, 0.5f, false);
-BENCHMARK_TEMPLATE_CAPTURE (runProcessor, float_defaults_after_silence, float, 1.0f, 0.0f, true);
-BENCHMARK_TEMPLATE_CAPTURE (runProcessor, float_amount50_sidechain50_after_silence, float, 0.5f, 0.5f, true);
+BENCHMARK_CAPTURE (floatBlocks, defaults, 1.0f, 0.0f, false);
+BENCHMARK_CAPTURE (floatBlocks, amount50_sidechain50, 0.5f, 0.5f, false);
+BENCHMARK_CAPTURE (doubleBlocks, defaults, 1.0f, 0.0f, false);
+BENCHMARK_CAPTURE (doubleBlocks, amount50_sidechain50, 0.5f, 0.5f, false);
+BENCHMARK_CAPTURE (floatBlocks, defaults_after_silence, 1.0f, 0.0f, true);
+BENCHMARK_CAPTURE (floatBlocks, amount50_sidechain50_after_silence, 0.5f, 0.5f, true);

@@ -46,6 +46,7 @@ double TrimEngine::followerCoefficient (double sampleRate, double milliseconds)
 
 void TrimEngine::prepare (double sampleRate)
 {
+    auto& followers = kernel.followers;
     followers.peakAttack = followerCoefficient (sampleRate, 1.25);
     followers.peakRelease = followerCoefficient (sampleRate, 200.0);
     followers.bandAttack = followerCoefficient (sampleRate, 10.0);
@@ -57,9 +58,9 @@ void TrimEngine::prepare (double sampleRate)
 
     detectorLowPass = designLowPass (sampleRate);
     detectorHighPass = designHighPass (sampleRate);
-    lowPass.setFrom (detectorLowPass);
-    highPass.setFrom (detectorHighPass);
+    kernel.lowPass.setFrom (detectorLowPass);
+    kernel.highPass.setFrom (detectorHighPass);
 
-    for (auto* memory : { lowPassMemory, highPassMemory })
+    for (auto* memory : { state.lowPassMemory, state.highPassMemory })
         memory[0] = memory[1] = FilterMemory {};
 }

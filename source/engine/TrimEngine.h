@@ -39,13 +39,40 @@ public:
     */
     void processSample (double inL, double inR, double sideL, double sideR, double& outL, double& outR, double level, double sense, double amount, double sideChain, bool mono) noexcept;
 
+    /** One sample frame's inputs with the parameter values in force for it. */
+    struct Frame
+    {
+        double inL = 0, inR = 0, sideL = 0, sideR = 0;
+        double level = 0, sense = 0, amount = 0, sideChain = 0;
+    };
+
+    /** Processes a run of frames exactly as processSample would one by one, but with the
+        kernel's state held in registers for the whole run. read (index) returns a Frame;
+        write (index, outL, outR) receives the results (outR is meaningless in mono).
+    */
+    template <typename ReadFrame, typename WriteFrame>
+    void processFrames (int numFrames, bool mono, ReadFrame&& read, WriteFrame&& write) noexcept
+    {
+        const Kernel constants = kernel;
+        State local = state;
+
+        for (int i = 0; i < numFrames; ++i)
+        {
+            double outL = 0.0, outR = 0.0;
+            step (constants, local, read (i), outL, outR, mono);
+            write (i, outL, outR);
+        }
+
+        state = local;
+    }
+
     /** Retention factor of a one-pole follower that covers a step to within 1 % in the given time. */
     static double followerCoefficient (double sampleRate, double milliseconds);
 
-    double getPeakEnvelope() const noexcept { return peakEnvelope; }
-    double getBandEnvelope() const noexcept { return bandEnvelope; }
-    double getGateFactor() const noexcept { return gateFactor; }
-    double getSideChainEnvelope() const noexcept { return sideChainEnvelope; }
+    double getPeakEnvelope() const noexcept { return state.peakEnvelope; }
+    double getBandEnvelope() const noexcept { return state.bandEnvelope; }
+    double getGateFactor() const noexcept { return state.gateFactor; }
+    double getSideChainEnvelope() const noexcept { return state.sideChainEnvelope; }
 
     struct FollowerCoefficients
     {
@@ -61,7 +88,7 @@ public:
         double a0 = 0, a1 = 0, a2 = 0, b0 = 0, b1 = 0, b2 = 0;
     };
 
-    const FollowerCoefficients& getFollowerCoefficients() const noexcept { return followers; }
+    const FollowerCoefficients& getFollowerCoefficients() const noexcept { return kernel.followers; }
     const BiquadCoefficients& getDetectorLowPass() const noexcept { return detectorLowPass; }
     const BiquadCoefficients& getDetectorHighPass() const noexcept { return detectorHighPass; }
 
@@ -90,9 +117,11 @@ private:
 
         double process (double x, FilterMemory& m) const noexcept
         {
-            double y = b0 * x + b1 * m.x1 + b2 * m.x2 - a1 * m.y1 - a2 * m.y2;
+            // The previous output enters last, which keeps the feedback path that limits
+            // the speed of the recursion to one multiply and one subtraction.
+            double y = b0 * x + b1 * m.x1 + b2 * m.x2 - a2 * m.y2 - a1 * m.y1;
 
-            if (std::abs (y) < tinySample)
+            if (__builtin_expect (std::abs (y) < tinySample, 0))
                 y = 0.0;
 
             m.x2 = m.x1;
@@ -122,40 +151,52 @@ private:
     {
         state = target + (state - target) * (target > state ? attack : release);
 
-        if (state < negligibleState)
+        if (__builtin_expect (state < negligibleState, 0))
             state = 0.0;
     }
 
-    void updateTarget (double level) noexcept;
-    void updateThreshold (double sense) noexcept;
+    /** Everything the per-sample arithmetic reads but never changes. */
+    struct Kernel
+    {
+        FollowerCoefficients followers;
+        NormalisedBiquad lowPass, highPass;
+    };
 
-    FollowerCoefficients followers;
+    /** Everything the per-sample arithmetic carries from one frame to the next. */
+    struct State
+    {
+        FilterMemory lowPassMemory[2], highPassMemory[2];
+        double peakEnvelope = 0.0;
+        double bandEnvelope = 0.0;
+        double gateFactor = 0.0;
+        double sideChainEnvelope = 0.0;
+
+        // Conversions that only change when their parameter does.
+        double cachedLevel = -1.0, targetGain = 1.0, targetLogGain = 0.0;
+        double cachedSense = -1.0, threshold = 0.0;
+
+        void updateTarget (double level) noexcept;
+        void updateThreshold (double sense) noexcept;
+    };
+
+    static void step (const Kernel&, State&, const Frame&, double& outL, double& outR, bool mono) noexcept;
+
+    Kernel kernel;
     BiquadCoefficients detectorLowPass, detectorHighPass;
-    NormalisedBiquad lowPass, highPass;
-    FilterMemory lowPassMemory[2], highPassMemory[2];
-
-    double peakEnvelope = 0.0;
-    double bandEnvelope = 0.0;
-    double gateFactor = 0.0;
-    double sideChainEnvelope = 0.0;
-
-    // Per-frame conversions that only change when their parameter does.
-    double cachedLevel = -1.0, targetDecibels = 0.0, targetGain = 1.0, targetLogGain = 0.0;
-    double cachedSense = -1.0, threshold = 0.0;
+    State state;
 };
 
-inline void TrimEngine::updateTarget (double level) noexcept
+inline void TrimEngine::State::updateTarget (double level) noexcept
 {
     if (level == cachedLevel)
         return;
 
     cachedLevel = level;
-    targetDecibels = level * 12.0 - 12.0;
-    targetGain = std::pow (10.0, targetDecibels / 20.0);
+    targetGain = std::pow (10.0, (level * 12.0 - 12.0) / 20.0);
     targetLogGain = std::log (targetGain);
 }
 
-inline void TrimEngine::updateThreshold (double sense) noexcept
+inline void TrimEngine::State::updateThreshold (double sense) noexcept
 {
     if (sense == cachedSense)
         return;
@@ -166,58 +207,66 @@ inline void TrimEngine::updateThreshold (double sense) noexcept
 
 inline void TrimEngine::processSample (double inL, double inR, double sideL, double sideR, double& outL, double& outR, double level, double sense, double amount, double sideChain, bool mono) noexcept
 {
-    inL = cleanSample (inL);
-    inR = cleanSample (inR);
-    sideL = cleanSample (sideL);
-    sideR = cleanSample (sideR);
+    step (kernel, state, { inL, inR, sideL, sideR, level, sense, amount, sideChain }, outL, outR, mono);
+}
 
-    updateTarget (level);
+inline void TrimEngine::step (const Kernel& k, State& s, const Frame& frame, double& outL, double& outR, bool mono) noexcept
+{
+    const double inL = cleanSample (frame.inL);
+    const double inR = cleanSample (frame.inR);
+    const double sideL = cleanSample (frame.sideL);
+    const double sideR = cleanSample (frame.sideR);
+    const auto& f = k.followers;
 
-    follow (peakEnvelope, std::max (std::abs (inL), std::abs (inR)), followers.peakAttack, followers.peakRelease);
+    s.updateTarget (frame.level);
 
-    const double bandL = highPass.process (lowPass.process (inL, lowPassMemory[0]), highPassMemory[0]);
-    const double bandR = highPass.process (lowPass.process (inR, lowPassMemory[1]), highPassMemory[1]);
-    follow (bandEnvelope, std::max (std::abs (bandL), std::abs (bandR)), followers.bandAttack, followers.bandRelease);
+    follow (s.peakEnvelope, std::max (std::abs (inL), std::abs (inR)), f.peakAttack, f.peakRelease);
 
-    updateThreshold (sense);
+    const double bandL = k.highPass.process (k.lowPass.process (inL, s.lowPassMemory[0]), s.highPassMemory[0]);
+    const double bandR = k.highPass.process (k.lowPass.process (inR, s.lowPassMemory[1]), s.highPassMemory[1]);
+    follow (s.bandEnvelope, std::max (std::abs (bandL), std::abs (bandR)), f.bandAttack, f.bandRelease);
 
-    if (bandEnvelope > threshold)
+    s.updateThreshold (frame.sense);
+
+    if (s.bandEnvelope > s.threshold)
     {
-        gateFactor = 1.0 + (gateFactor - 1.0) * followers.gateOpen;
+        s.gateFactor = 1.0 + (s.gateFactor - 1.0) * f.gateOpen;
     }
     else
     {
-        gateFactor *= followers.gateClose;
+        s.gateFactor *= f.gateClose;
 
-        if (gateFactor < negligibleState)
-            gateFactor = 0.0;
+        if (__builtin_expect (s.gateFactor < negligibleState, 0))
+            s.gateFactor = 0.0;
     }
 
     double mixL = inL, mixR = inR;
+    const double amount = frame.amount;
 
-    if (gateFactor != 0.0 && amount != 0.0)
+    if (s.gateFactor != 0.0 && amount != 0.0)
     {
         // 10^(min (20, T - 20 log10 (peak)) * amount / 20), worked in the ratio domain:
         // the target-to-peak ratio capped at +20 dB, raised to amount.
         double gain;
 
         if (amount == 1.0)
-            gain = std::min (10.0, targetGain / peakEnvelope);
+            gain = std::min (10.0, s.targetGain / s.peakEnvelope);
         else
-            gain = std::exp (amount * std::min (std::log (10.0), targetLogGain - std::log (peakEnvelope)));
+            gain = std::exp (amount * std::min (std::log (10.0), s.targetLogGain - std::log (s.peakEnvelope)));
 
-        mixL = gain * inL * gateFactor + (1.0 - gateFactor) * inL;
-        mixR = gain * inR * gateFactor + (1.0 - gateFactor) * inR;
+        mixL = gain * inL * s.gateFactor + (1.0 - s.gateFactor) * inL;
+        mixR = gain * inR * s.gateFactor + (1.0 - s.gateFactor) * inR;
     }
 
-    follow (sideChainEnvelope, std::max (std::abs (sideL), std::abs (sideR)), followers.sideChainAttack, followers.sideChainRelease);
+    follow (s.sideChainEnvelope, std::max (std::abs (sideL), std::abs (sideR)), f.sideChainAttack, f.sideChainRelease);
 
     double lift = 1.0;
+    const double sideChain = frame.sideChain;
 
     // The lift only ever raises the signal: nothing to do until the side-chain passes the target.
-    if (sideChain != 0.0 && sideChainEnvelope > targetGain)
-        lift = sideChain == 1.0 ? sideChainEnvelope / targetGain
-                                : std::exp (sideChain * (std::log (sideChainEnvelope) - targetLogGain));
+    if (sideChain != 0.0 && s.sideChainEnvelope > s.targetGain)
+        lift = sideChain == 1.0 ? s.sideChainEnvelope / s.targetGain
+                                : std::exp (sideChain * (std::log (s.sideChainEnvelope) - s.targetLogGain));
 
     outL = lift * mixL;
 

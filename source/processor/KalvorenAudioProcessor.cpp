@@ -90,23 +90,26 @@ void KalvorenAudioProcessor::process (juce::AudioBuffer<Sample>& buffer)
 
     double peakLeft = 0.0, peakRight = 0.0;
 
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const double sideL = sideLeft != nullptr ? (double) sideLeft[i] : 0.0;
-        const double sideR = sideRight != nullptr ? (double) sideRight[i] : 0.0;
-        double outL = 0.0, outR = 0.0;
-
-        engine.processSample (left[i], right[i], sideL, sideR, outL, outR, levelParameter->get(), senseParameter->get(), amountParameter->get(), sideChainParameter->get(), ! stereo);
-
-        left[i] = static_cast<Sample> (outL);
-        peakLeft = std::max (peakLeft, std::abs (outL));
-
-        if (stereo)
+    engine.processFrames (
+        numSamples,
+        ! stereo,
+        [&] (int i)
         {
-            right[i] = static_cast<Sample> (outR);
-            peakRight = std::max (peakRight, std::abs (outR));
-        }
-    }
+            const double sideL = sideLeft != nullptr ? (double) sideLeft[i] : 0.0;
+            const double sideR = sideRight != nullptr ? (double) sideRight[i] : 0.0;
+            return TrimEngine::Frame { left[i], right[i], sideL, sideR, levelParameter->get(), senseParameter->get(), amountParameter->get(), sideChainParameter->get() };
+        },
+        [&] (int i, double outL, double outR)
+        {
+            left[i] = static_cast<Sample> (outL);
+            peakLeft = std::max (peakLeft, std::abs (outL));
+
+            if (stereo)
+            {
+                right[i] = static_cast<Sample> (outR);
+                peakRight = std::max (peakRight, std::abs (outR));
+            }
+        });
 
     meterLeft.store (meterSegments (peakLeft), std::memory_order_relaxed);
     meterRight.store (stereo ? meterSegments (peakRight) : 0, std::memory_order_relaxed);
