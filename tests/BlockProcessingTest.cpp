@@ -363,3 +363,38 @@ TEST (BlockProcessing, LargerBlockThanAnnouncedIsStillProcessed)
     large.process (b, 8192);
     EXPECT_TRUE (identical (a, b));
 }
+
+// The sound itself, pinned: a stored render of speech-like material with a side-chain.
+// Any change to the arithmetic beyond float rounding shows here. KALVOREN_REGENERATE_GOLDEN=1
+// rewrites the stored render (only for a deliberate change of sound).
+TEST (BlockProcessing, RenderMatchesTheStoredGoldenOutput)
+{
+    Rig rig;
+    rig.set (0.25f, 0.2f, 0.6f, 0.5f);
+    auto buffer = speechBuffer<float> (4, 48000.0, 0.75);
+    buffer.applyGain (2, 2, 3.0f);
+    rig.process (buffer, 512);
+
+    const auto golden = juce::File (KALVOREN_TEST_DATA_DIR).getChildFile ("golden-render-48k-stereo.f32");
+    const auto bytesPerChannel = sizeof (float) * (size_t) buffer.getNumSamples();
+
+    if (juce::SystemStats::getEnvironmentVariable ("KALVOREN_REGENERATE_GOLDEN", {}).isNotEmpty())
+    {
+        juce::MemoryBlock render;
+        render.append (buffer.getReadPointer (0), bytesPerChannel);
+        render.append (buffer.getReadPointer (1), bytesPerChannel);
+        ASSERT_TRUE (golden.replaceWithData (render.getData(), render.getSize()));
+    }
+
+    juce::MemoryBlock stored;
+    ASSERT_TRUE (golden.loadFileAsData (stored));
+    ASSERT_EQ (stored.getSize(), 2 * bytesPerChannel);
+
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        const auto* expected = static_cast<const float*> (stored.getData()) + channel * buffer.getNumSamples();
+
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            ASSERT_NEAR (buffer.getSample (channel, i), expected[i], 1e-6f * std::max (1.0f, std::abs (expected[i]))) << "channel " << channel << " sample " << i;
+    }
+}
