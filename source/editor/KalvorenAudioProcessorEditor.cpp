@@ -24,6 +24,7 @@ juce::Image loadImage (const char* data, int size)
     return juce::ImageCache::getFromMemory (data, size);
 }
 
+// The parameter classes hide getValue; the base class offers it for the host's 0-to-1 view.
 float currentValue (const juce::AudioProcessorParameter& parameter)
 {
     return parameter.getValue();
