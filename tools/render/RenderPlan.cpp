@@ -1,0 +1,263 @@
+#include "RenderPlan.h"
+
+#include "PluginLocator.h"
+
+#include <sys/stat.h>
+
+namespace
+{
+juce::Result checkReadableFile (const juce::File& file, const juce::String& what)
+{
+    if (file.isDirectory())
+        return juce::Result::fail (what + " " + file.getFullPathName() + ": is a folder");
+
+    if (! file.existsAsFile())
+        return juce::Result::fail (what + " " + file.getFullPathName() + ": no such file");
+
+    if (! file.hasReadAccess() || file.createInputStream() == nullptr)
+        return juce::Result::fail (what + " " + file.getFullPathName() + ": cannot be read (permission denied)");
+
+    return juce::Result::ok();
+}
+
+juce::String channelName (int channels)
+{
+    return channels == 1 ? "mono" : channels == 2 ? "stereo"
+                                                  : juce::String (channels) + " channels";
+}
+} // namespace
+
+void RenderPlan::registerFormats (juce::AudioFormatManager& manager)
+{
+    manager.registerBasicFormats();
+}
+
+juce::String RenderPlan::describe (const juce::File& file)
+{
+    return file.getFullPathName();
+}
+
+bool RenderPlan::isSameFile (const juce::File& a, const juce::File& b)
+{
+    if (a == b)
+        return true;
+
+    // Symbolic and hard links name the same data under another path.
+    struct stat first
+    {
+    }, second {};
+    return stat (a.getFullPathName().toRawUTF8(), &first) == 0
+           && stat (b.getFullPathName().toRawUTF8(), &second) == 0
+           && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+juce::Result RenderPlan::create (const RenderSettings& settings, RenderPlan& plan)
+{
+    plan.blockSize = settings.blockSize;
+    plan.force = settings.force;
+    plan.parameters = settings.parameters;
+    plan.saveState = settings.saveStateFile;
+    plan.plugin = settings.pluginFile.value_or (PluginLocator::findDefault());
+
+    if (! plan.plugin.existsAsFile())
+        return juce::Result::fail ("plug-in " + describe (plan.plugin) + ": " + PluginLocator::diagnoseLoadFailure (plan.plugin));
+
+    if (settings.stateFile.has_value())
+    {
+        if (auto result = checkReadableFile (*settings.stateFile, "state file"); result.failed())
+            return result;
+
+        if (! settings.stateFile->loadFileAsData (plan.state) || plan.state.isEmpty())
+            return juce::Result::fail ("state file " + describe (*settings.stateFile) + ": empty or unreadable");
+    }
+
+    juce::AudioFormatManager formats;
+    registerFormats (formats);
+
+    if (settings.sideChainFile.has_value())
+    {
+        plan.sideChain = settings.sideChainFile;
+
+        if (auto result = checkReadableFile (*plan.sideChain, "side-chain"); result.failed())
+            return result;
+
+        const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (*plan.sideChain));
+
+        if (reader == nullptr)
+            return juce::Result::fail ("side-chain " + describe (*plan.sideChain) + ": not a WAV, AIFF, FLAC or Ogg Vorbis file, or damaged");
+
+        plan.sideChainChannels = (int) reader->numChannels;
+
+        if (plan.sideChainChannels < 1 || plan.sideChainChannels > 2)
+            return juce::Result::fail ("side-chain " + describe (*plan.sideChain) + ": has " + channelName (plan.sideChainChannels) + "; use a mono or stereo file");
+    }
+
+    if (settings.inputs.size() > 1 && settings.output.has_value() && settings.output->existsAsFile())
+        return juce::Result::fail ("output " + describe (*settings.output) + ": with several inputs, -o must name a folder");
+
+    if (settings.inputs.size() > 1 && settings.plotFile.has_value() && settings.plotFile->existsAsFile())
+        return juce::Result::fail ("plot " + describe (*settings.plotFile) + ": with several inputs, --plot must name a folder");
+
+    for (const auto& input : settings.inputs)
+        if (auto result = plan.addTarget (settings, input, formats); result.failed())
+            return result;
+
+    return plan.checkOutputs (settings);
+}
+
+juce::Result RenderPlan::addTarget (const RenderSettings& settings, const juce::File& input, juce::AudioFormatManager& formats)
+{
+    if (auto result = checkReadableFile (input, "input"); result.failed())
+        return result;
+
+    const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (input));
+
+    if (reader == nullptr)
+    {
+        const bool knownExtension = formats.findFormatForFileExtension (input.getFileExtension()) != nullptr;
+        return juce::Result::fail ("input " + describe (input) + (knownExtension ? ": damaged or not an audio file" : ": unsupported format (use WAV, AIFF, FLAC or Ogg Vorbis)"));
+    }
+
+    Target target;
+    target.input = input;
+    target.sampleRate = reader->sampleRate;
+    target.channels = (int) reader->numChannels;
+    target.length = reader->lengthInSamples;
+
+    if (target.channels < 1 || target.channels > 2)
+        return juce::Result::fail ("input " + describe (input) + ": has " + channelName (target.channels) + "; use a mono or stereo file");
+
+    if (target.length <= 0 || target.sampleRate <= 0.0)
+        return juce::Result::fail ("input " + describe (input) + ": contains no audio");
+
+    if (sideChain.has_value())
+    {
+        const std::unique_ptr<juce::AudioFormatReader> sideChainReader (formats.createReaderFor (*sideChain));
+
+        if (sideChainReader == nullptr || sideChainReader->sampleRate != target.sampleRate)
+            return juce::Result::fail ("side-chain " + describe (*sideChain) + ": sample rate " + juce::String (sideChainReader != nullptr ? sideChainReader->sampleRate : 0.0) + " Hz differs from " + juce::String (target.sampleRate) + " Hz of input " + describe (input));
+    }
+
+    const bool severalInputs = settings.inputs.size() > 1;
+    const bool outputIsFolder = settings.output.has_value() && (severalInputs || settings.outputIsFolder || settings.output->isDirectory());
+    const auto inputExtension = input.getFileExtension().toLowerCase();
+
+    if (settings.output.has_value() && ! outputIsFolder)
+    {
+        target.output = *settings.output;
+        const auto extension = target.output.getFileExtension().toLowerCase();
+
+        if (extension != ".wav" && extension != ".flac")
+            return juce::Result::fail ("output " + describe (target.output) + ": unsupported output format, name it .wav or .flac");
+
+        target.formatName = extension.substring (1);
+
+        if (settings.format.isNotEmpty() && settings.format != target.formatName)
+            return juce::Result::fail ("output " + describe (target.output) + ": the name says " + target.formatName + " but --format says " + settings.format);
+    }
+    else
+    {
+        target.formatName = settings.format.isNotEmpty() ? settings.format : (inputExtension == ".flac" ? "flac" : "wav");
+        const auto name = input.getFileNameWithoutExtension() + (outputIsFolder ? "" : "-kalvoren") + "." + target.formatName;
+        target.output = outputIsFolder ? settings.output->getChildFile (name) : input.getSiblingFile (name);
+    }
+
+    if (settings.plotFile.has_value())
+    {
+        if (severalInputs || settings.plotFile->isDirectory())
+            target.plot = settings.plotFile->getChildFile (input.getFileNameWithoutExtension() + ".png");
+        else if (! settings.plotFile->hasFileExtension (".png"))
+            return juce::Result::fail ("plot " + describe (*settings.plotFile) + ": name it .png");
+        else
+            target.plot = settings.plotFile;
+    }
+
+    juce::AudioFormatManager writers;
+    registerFormats (writers);
+    auto* writerFormat = writers.findFormatForFileExtension (target.formatName);
+    const auto depths = writerFormat->getPossibleBitDepths();
+    const int inputDepth = reader->usesFloatingPointData ? 32 : (int) reader->bitsPerSample;
+
+    if (settings.bitDepth != 0)
+    {
+        if (! depths.contains (settings.bitDepth))
+            return juce::Result::fail ("--bit-depth " + juce::String (settings.bitDepth) + ": " + target.formatName.toUpperCase() + " holds " + juce::String (depths[0]) + " to " + juce::String (depths[depths.size() - 1]) + " bits");
+
+        target.bitDepth = settings.bitDepth;
+    }
+    else
+    {
+        // The input's depth, or the nearest deeper one the output format holds.
+        target.bitDepth = depths[depths.size() - 1];
+
+        for (auto depth : depths)
+            if (depth >= inputDepth)
+            {
+                target.bitDepth = depth;
+                break;
+            }
+    }
+
+    targets.add (target);
+    return juce::Result::ok();
+}
+
+juce::Result RenderPlan::checkOutputs (const RenderSettings& settings) const
+{
+    juce::Array<juce::File> written;
+
+    const auto checkWritable = [&] (const juce::File& file, const juce::String& what) -> juce::Result
+    {
+        for (const auto& target : targets)
+            if (isSameFile (file, target.input))
+                return juce::Result::fail (what + " " + describe (file) + ": is an input; refusing to overwrite it");
+
+        if (sideChain.has_value() && isSameFile (file, *sideChain))
+            return juce::Result::fail (what + " " + describe (file) + ": is the side-chain input; refusing to overwrite it");
+
+        if (settings.stateFile.has_value() && isSameFile (file, *settings.stateFile))
+            return juce::Result::fail (what + " " + describe (file) + ": is the state file being read; refusing to overwrite it");
+
+        for (const auto& other : written)
+            if (isSameFile (file, other))
+                return juce::Result::fail (what + " " + describe (file) + ": two results would be written to the same file");
+
+        if (file.isDirectory())
+            return juce::Result::fail (what + " " + describe (file) + ": is a folder");
+
+        if (file.exists() && ! force)
+            return juce::Result::fail (what + " " + describe (file) + ": already exists (use --force to replace it)");
+
+        const auto folder = file.getParentDirectory();
+
+        if (folder.existsAsFile())
+            return juce::Result::fail (what + " " + describe (file) + ": " + describe (folder) + " is a file, not a folder");
+
+        // A missing output folder is created for a folder given with -o; elsewhere it is a typo.
+        const bool folderWillBeCreated = settings.output.has_value() && (folder == *settings.output || (settings.plotFile.has_value() && folder == *settings.plotFile));
+
+        if (! folder.isDirectory() && ! folderWillBeCreated)
+            return juce::Result::fail (what + " " + describe (file) + ": folder " + describe (folder) + " does not exist");
+
+        if (folder.isDirectory() && ! folder.hasWriteAccess())
+            return juce::Result::fail (what + " " + describe (file) + ": folder " + describe (folder) + " is not writable");
+
+        written.add (file);
+        return juce::Result::ok();
+    };
+
+    for (const auto& target : targets)
+    {
+        if (auto result = checkWritable (target.output, "output"); result.failed())
+            return result;
+
+        if (target.plot.has_value())
+            if (auto result = checkWritable (*target.plot, "plot"); result.failed())
+                return result;
+    }
+
+    if (saveState.has_value())
+        return checkWritable (*saveState, "saved state");
+
+    return juce::Result::ok();
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "RenderSettings.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+/**
+    What a run will do, worked out and checked before any audio is written: every input
+    readable, every output name free and distinct from every input, the side-chain at the
+    inputs' sample rate, the saved state read. A run whose plan fails touches no file.
+*/
+class RenderPlan
+{
+public:
+    struct Target
+    {
+        juce::File input, output;
+        std::optional<juce::File> plot;
+        juce::String formatName; // "wav" or "flac"
+        int bitDepth = 16;
+        double sampleRate = 0.0;
+        int channels = 0;
+        juce::int64 length = 0;
+    };
+
+    /** Fills the plan from the settings, or fails with one line naming the problem. */
+    static juce::Result create (const RenderSettings& settings, RenderPlan& plan);
+
+    /** Registers WAV, AIFF, FLAC and Ogg Vorbis. */
+    static void registerFormats (juce::AudioFormatManager& manager);
+
+    juce::Array<Target> targets;
+    std::optional<juce::File> sideChain;
+    int sideChainChannels = 0;
+    juce::File plugin;
+    juce::MemoryBlock state;
+    std::optional<juce::File> saveState;
+    std::vector<RenderSettings::ParameterValue> parameters;
+    int blockSize = 512;
+    bool force = false;
+
+private:
+    juce::Result addTarget (const RenderSettings&, const juce::File& input, juce::AudioFormatManager&);
+    juce::Result checkOutputs (const RenderSettings&) const;
+
+    static juce::String describe (const juce::File&);
+    static bool isSameFile (const juce::File& a, const juce::File& b);
+};

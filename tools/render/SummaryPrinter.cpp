@@ -1,0 +1,65 @@
+#include "SummaryPrinter.h"
+
+juce::String SummaryPrinter::formatDuration (double seconds)
+{
+    const auto tenths = juce::roundToInt (seconds * 10.0);
+    const auto minutes = tenths / 600;
+    const auto rest = juce::String ((double) (tenths % 600) / 10.0, 1).paddedLeft ('0', 4);
+    return minutes >= 60 ? juce::String (minutes / 60) + ":" + juce::String (minutes % 60).paddedLeft ('0', 2) + ":" + rest
+                         : juce::String (minutes) + ":" + rest;
+}
+
+juce::String SummaryPrinter::formatDb (double value, bool withSign)
+{
+    if (value <= -199.0)
+        return "-inf";
+
+    return (withSign && value > 0.0 ? "+" : "") + juce::String (value, 1);
+}
+
+juce::String SummaryPrinter::describe (const FileJob& job)
+{
+    const auto& target = job.getTarget();
+    const auto& summary = job.getSummary();
+    juce::String text;
+
+    const auto column = [] (const juce::String& label)
+    { return "  " + label.paddedRight (' ', 15); };
+    const auto field = [] (const juce::String& value)
+    { return value.paddedRight (' ', 20); };
+
+    text << target.input.getFileName() << " -> " << target.output.getFullPathName() << "\n";
+    text << column ("format") << target.sampleRate << " Hz, " << (target.channels == 1 ? "mono" : "stereo") << ", "
+         << formatDuration ((double) target.length / target.sampleRate) << ", written as " << target.bitDepth << "-bit "
+         << (target.bitDepth == 32 ? "float " : "") << target.formatName.toUpperCase() << "\n";
+
+    if (job.ranMonoOnStereo())
+        text << column ("note") << "the plug-in refused mono; ran it in stereo with the signal on both channels\n";
+
+    text << column ({}) << field ("input") << "output\n";
+    text << column ("peak") << field (formatDb (summary.inputPeakDb, false) + " dBFS") << formatDb (summary.outputPeakDb, false) << " dBFS\n";
+
+    if (summary.hasSignal)
+    {
+        text << column ("level spread") << field (formatDb (summary.inputSpreadDb(), false) + " dB") << field (formatDb (summary.outputSpreadDb(), false) + " dB")
+             << "(10th to 95th percentile of 400 ms RMS)\n";
+        text << column ("level range") << field (formatDb (summary.inputLowDb, false) + " to " + formatDb (summary.inputHighDb, false))
+             << field (formatDb (summary.outputLowDb, false) + " to " + formatDb (summary.outputHighDb, false)) << "dBFS\n";
+        text << column ("gain applied") << formatDb (summary.gainMinDb, true) << " to " << formatDb (summary.gainMaxDb, true)
+             << " dB (median " << formatDb (summary.gainMedianDb, true) << " dB)\n";
+    }
+    else
+    {
+        text << column ("level spread") << "no signal above " << LevelStatistics::silenceGateDb << " dBFS\n";
+    }
+
+    if (summary.samplesOverFullScale > 0 && target.bitDepth < 32)
+        text << column ("warning") << summary.samplesOverFullScale << " samples above full scale were clipped; lower --level or write --bit-depth 32\n";
+
+    text << column ("speed") << juce::String (job.getSpeed(), job.getSpeed() < 10.0 ? 1 : 0) << "x real time\n";
+
+    if (target.plot.has_value())
+        text << column ("plot") << target.plot->getFullPathName() << "\n";
+
+    return text;
+}
