@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include "Vst2TestHost.h"
+#include "processor/KalvorenAudioProcessor.h"
+
+#include <array>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+using Bytes = std::vector<char>;
+
+Bytes getChunk (Vst2TestHost& host, int index = 0)
+{
+    void* data = nullptr;
+    const auto size = host.dispatch (Vst2::effGetChunk, index, 0, &data);
+
+    if (size <= 0 || data == nullptr)
+        return {};
+
+    const auto* bytes = static_cast<const char*> (data);
+    return Bytes (bytes, bytes + size);
+}
+
+void setChunk (Vst2TestHost& host, Bytes bytes, int index = 0)
+{
+    host.dispatch (Vst2::effSetChunk, index, (Vst2::VstIntPtr) bytes.size(), bytes.data());
+}
+
+std::array<float, 5> parameters (Vst2TestHost& host)
+{
+    std::array<float, 5> values {};
+
+    for (int i = 0; i < 5; ++i)
+        values[(size_t) i] = host.effect()->getParameter (host.effect(), i);
+
+    return values;
+}
+
+class Vst2Chunk : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE (host.create(), nullptr);
+        host.dispatch (Vst2::effOpen);
+
+        const float custom[] = { 0.0f, 0.321f, 0.7f, 0.25f, 0.9f };
+
+        for (int i = 0; i < 5; ++i)
+            host.effect()->setParameter (host.effect(), i, custom[i]);
+    }
+
+    Vst2TestHost host;
+};
+} // namespace
+
+TEST_F (Vst2Chunk, ChunkIsTheProcessorsSavedStateByteForByte)
+{
+    KalvorenAudioProcessor processor;
+
+    for (int i = 0; i < 5; ++i)
+        processor.getParameters()[i]->setValueNotifyingHost (host.effect()->getParameter (host.effect(), i));
+
+    juce::MemoryBlock expected;
+    processor.getStateInformation (expected);
+    const Bytes expectedBytes (static_cast<const char*> (expected.getData()), static_cast<const char*> (expected.getData()) + expected.getSize());
+
+    EXPECT_EQ (getChunk (host, 0), expectedBytes);
+    EXPECT_EQ (getChunk (host, 1), expectedBytes);
+    ASSERT_GE (expectedBytes.size(), 9u);
+    EXPECT_EQ (std::memcmp (expectedBytes.data(), "VC2!", 4), 0);
+}
+
+TEST_F (Vst2Chunk, ChunkRestoresAnotherInstanceAndNotifiesTheHostOfEveryParameter)
+{
+    const auto saved = getChunk (host);
+    const auto values = parameters (host);
+
+    for (int index : { 0, 1 })
+    {
+        Vst2TestHost other;
+        ASSERT_NE (other.create(), nullptr);
+        setChunk (other, saved, index);
+        EXPECT_EQ (parameters (other), values) << "index " << index;
+        EXPECT_EQ (other.automations, 5);
+        EXPECT_EQ (other.lastAutomatedIndex, 4);
+        EXPECT_EQ (getChunk (other), saved);
+    }
+}
+
+TEST_F (Vst2Chunk, ReadingAndWritingTheSameChunkChangesNothing)
+{
+    const auto before = parameters (host);
+    setChunk (host, getChunk (host));
+    EXPECT_EQ (parameters (host), before);
+}
+
+TEST_F (Vst2Chunk, GarbageChunksLeaveTheStateAlone)
+{
+    const auto saved = getChunk (host);
+    const auto values = parameters (host);
+
+    // Another instance's state, so that a wrongly accepted block would show.
+    Vst2TestHost other;
+    ASSERT_NE (other.create(), nullptr);
+    const auto defaults = getChunk (other);
+
+    auto wrongMagic = defaults;
+    wrongMagic[0] = 'X';
+    auto zeroLength = defaults;
+    std::memset (zeroLength.data() + 4, 0, 4);
+    auto negativeLength = defaults;
+    std::memset (negativeLength.data() + 4, 0xff, 4);
+    auto otherTag = defaults;
+    const auto tag = std::string (otherTag.begin(), otherTag.end()).find ("MYPLUGINSETTINGS");
+    ASSERT_NE (tag, std::string::npos);
+    otherTag[tag] = 'X';
+
+    juce::Random random (42);
+    Bytes noise (4096);
+
+    for (auto& byte : noise)
+        byte = (char) random.nextInt (256);
+
+    auto noiseWithHeader = noise;
+    std::memcpy (noiseWithHeader.data(), defaults.data(), 8);
+
+    const std::pair<const char*, Bytes> garbage[] = { { "wrong magic", wrongMagic }, { "zero length", zeroLength }, { "negative length", negativeLength }, { "other tag", otherTag }, { "noise", noise }, { "noise after a valid header", noiseWithHeader } };
+
+    for (const auto& [what, bytes] : garbage)
+    {
+        setChunk (host, bytes);
+        setChunk (host, bytes, 1);
+        ASSERT_EQ (parameters (host), values) << what;
+    }
+
+    // A size of zero or below, or no data, is refused before anything is read.
+    host.dispatch (Vst2::effSetChunk, 0, 0, const_cast<char*> (defaults.data()));
+    host.dispatch (Vst2::effSetChunk, 0, -5, const_cast<char*> (defaults.data()));
+    host.dispatch (Vst2::effSetChunk, 0, 100, nullptr);
+    EXPECT_EQ (parameters (host), values);
+    EXPECT_EQ (getChunk (host), saved);
+}

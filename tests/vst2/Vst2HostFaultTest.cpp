@@ -1,0 +1,246 @@
+#include <gtest/gtest.h>
+
+#include "Vst2TestHost.h"
+#include "support/TestSignals.h"
+
+#include <array>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace
+{
+constexpr int announcedBlockSize = 256;
+
+std::array<float, 5> parameters (Vst2::AEffect* e)
+{
+    std::array<float, 5> values {};
+
+    for (int i = 0; i < 5; ++i)
+        values[(size_t) i] = e->getParameter (e, i);
+
+    return values;
+}
+
+std::vector<char> chunk (Vst2TestHost& host)
+{
+    void* data = nullptr;
+    const auto size = host.dispatch (Vst2::effGetChunk, 0, 0, &data);
+    return size > 0 ? std::vector<char> (static_cast<char*> (data), static_cast<char*> (data) + size) : std::vector<char> {};
+}
+
+class Vst2HostFault : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Vst2TestHost::Settings settings;
+        settings.blockSize = announcedBlockSize;
+        host = std::make_unique<Vst2TestHost> (settings);
+        ASSERT_NE (host->createAndStart(), nullptr);
+        e = host->effect();
+
+        const float custom[] = { 1.0f, 0.8f, 0.1f, 0.6f, 0.4f };
+
+        for (int i = 0; i < 5; ++i)
+            e->setParameter (e, i, custom[i]);
+
+        before = parameters (e);
+        savedChunk = chunk (*host);
+    }
+
+    bool writesNothing (Vst2::VstInt32 opcode, Vst2::VstInt32 index)
+    {
+        std::array<char, 256> buffer;
+        buffer.fill (0x55);
+        const auto untouched = buffer;
+        host->dispatch (opcode, index, 0, buffer.data());
+        return buffer == untouched;
+    }
+
+    void expectStateKept()
+    {
+        EXPECT_EQ (parameters (e), before);
+        EXPECT_EQ (chunk (*host), savedChunk);
+    }
+
+    /** Processes speech in blocks of the given length; returns main channel 0. */
+    std::vector<float> process (int blockLength, int totalLength)
+    {
+        const auto speech = TestSignals::speechLike (48000.0, (double) totalLength / 48000.0 + 0.01, 3);
+        std::vector<float> in (speech.begin(), speech.begin() + totalLength), out ((size_t) totalLength), spare ((size_t) totalLength);
+
+        for (int start = 0; start < totalLength; start += blockLength)
+        {
+            const int length = std::min (blockLength, totalLength - start);
+            float* inputs[4] = { in.data() + start, in.data() + start, in.data() + start, in.data() + start };
+            float* outputs[2] = { out.data() + start, spare.data() + start };
+            e->processReplacing (e, inputs, outputs, length);
+        }
+
+        return out;
+    }
+
+    std::unique_ptr<Vst2TestHost> host;
+    Vst2::AEffect* e = nullptr;
+    std::array<float, 5> before {};
+    std::vector<char> savedChunk;
+};
+} // namespace
+
+TEST_F (Vst2HostFault, ParameterIndicesOutOfRangeAreIgnored)
+{
+    for (int index : { -1, 5, 6, 1000, INT_MAX, INT_MIN })
+    {
+        e->setParameter (e, index, 0.123f);
+        EXPECT_EQ (e->getParameter (e, index), 0.0f) << index;
+        EXPECT_TRUE (writesNothing (Vst2::effGetParamName, index)) << index;
+        EXPECT_TRUE (writesNothing (Vst2::effGetParamDisplay, index)) << index;
+        EXPECT_TRUE (writesNothing (Vst2::effGetParamLabel, index)) << index;
+        EXPECT_EQ (host->dispatch (Vst2::effCanBeAutomated, index), 0) << index;
+    }
+
+    for (int index : { 1, 5, -3 })
+    {
+        host->dispatch (Vst2::effSetProgram, 0, index);
+        EXPECT_TRUE (writesNothing (Vst2::effGetProgramNameIndexed, index)) << index;
+    }
+
+    expectStateKept();
+}
+
+TEST_F (Vst2HostFault, ParameterValuesOutsideZeroToOneAreLimited)
+{
+    const struct
+    {
+        int index;
+        float value;
+        float expected;
+    } cases[] = {
+        { 1, 2.0f, 1.0f },
+        { 1, -0.5f, 0.0f },
+        { 2, std::numeric_limits<float>::infinity(), 1.0f },
+        { 3, -std::numeric_limits<float>::infinity(), 0.0f },
+        { 4, 1.0e30f, 1.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        e->setParameter (e, c.index, c.value);
+        EXPECT_EQ (e->getParameter (e, c.index), c.expected) << c.value;
+    }
+
+    // The engine must see finite settings: the output stays finite.
+    for (float sample : process (announcedBlockSize, 4096))
+        ASSERT_TRUE (std::isfinite (sample));
+}
+
+TEST_F (Vst2HostFault, PointersOfOpcodesThatTakeNoneAreNeverTouched)
+{
+    const Vst2::VstInt32 opcodes[] = { Vst2::effGetProgram, Vst2::effIdentify, Vst2::effGetPlugCategory, Vst2::effGetVendorVersion, Vst2::effGetTailSize, Vst2::effGetVstVersion, Vst2::effGetCurrentMidiProgram, Vst2::effKeysRequired, Vst2::effEditIdle, Vst2::effGetNumMidiInputChannels, Vst2::effGetNumMidiOutputChannels, Vst2::effCanBeAutomated, Vst2::effGetVu, 80, 4321 };
+
+    std::array<char, 512> buffer;
+    buffer.fill (0x55);
+    const auto untouched = buffer;
+
+    for (auto opcode : opcodes)
+    {
+        host->dispatch (opcode, 0, 0, buffer.data());
+        ASSERT_EQ (buffer, untouched) << "opcode " << opcode;
+    }
+
+    expectStateKept();
+}
+
+TEST_F (Vst2HostFault, NullPointersAreRefusedWhereTheFrameworkChecksThem)
+{
+    const Vst2::VstInt32 textOpcodes[] = { Vst2::effGetParamName, Vst2::effGetParamDisplay, Vst2::effGetParamLabel, Vst2::effGetProgramName, Vst2::effGetProgramNameIndexed, Vst2::effGetEffectName, Vst2::effGetVendorString, Vst2::effGetProductString };
+
+    for (auto opcode : textOpcodes)
+        host->dispatch (opcode, 0, 0, nullptr);
+
+    host->dispatch (Vst2::effSetChunk, 0, 64, nullptr);
+    host->dispatch (Vst2::effSetProgramName, 0, 0, nullptr);
+    host->dispatch (Vst2::effProcessEvents, 0, 0, nullptr);
+    host->dispatch (Vst2::effVendorSpecific, Vst2::effGetParamDisplay, 1, nullptr, 0.5f);
+    EXPECT_EQ (host->dispatch (Vst2::effSetSpeakerArrangement, 0, 0, nullptr), 1);
+    EXPECT_EQ (host->dispatch (Vst2::effGetSpeakerArrangement, 0, 0, nullptr), 0);
+
+    expectStateKept();
+}
+
+TEST_F (Vst2HostFault, ZeroLengthBlocksChangeNothing)
+{
+    const auto reference = process (announcedBlockSize, 4096);
+
+    // The same again on a fresh instance, with empty blocks in between.
+    host->close();
+    ASSERT_NE (host->createAndStart(), nullptr);
+    e = host->effect();
+
+    for (int i = 0; i < 5; ++i)
+        e->setParameter (e, i, before[(size_t) i]);
+
+    std::array<float, 4> sentinel { 7.0f, 7.0f, 7.0f, 7.0f };
+    float* inputs[4] = { sentinel.data(), sentinel.data(), sentinel.data(), sentinel.data() };
+    std::array<float, 4> out0 = sentinel, out1 = sentinel;
+    float* outputs[2] = { out0.data(), out1.data() };
+
+    for (int i = 0; i < 3; ++i)
+        e->processReplacing (e, inputs, outputs, 0);
+
+    EXPECT_EQ (out0, sentinel);
+    EXPECT_EQ (out1, sentinel);
+    EXPECT_EQ (process (announcedBlockSize, 4096), reference);
+}
+
+TEST_F (Vst2HostFault, BlocksLongerThanAnnouncedAreProcessedInFull)
+{
+    const auto reference = process (announcedBlockSize, 8192);
+
+    host->close();
+    ASSERT_NE (host->createAndStart(), nullptr);
+    e = host->effect();
+
+    for (int i = 0; i < 5; ++i)
+        e->setParameter (e, i, before[(size_t) i]);
+
+    EXPECT_EQ (process (announcedBlockSize * 8, 8192), reference);
+}
+
+TEST_F (Vst2HostFault, ProcessingWithoutSwitchingOnStillWorks)
+{
+    const auto reference = process (announcedBlockSize, 4096);
+
+    // Some hosts process before effMainsChanged; the plug-in switches itself on.
+    Vst2TestHost::Settings settings;
+    settings.blockSize = announcedBlockSize;
+    host = std::make_unique<Vst2TestHost> (settings);
+    ASSERT_NE (host->create(), nullptr);
+    e = host->effect();
+    host->dispatch (Vst2::effSetSampleRate, 0, 0, nullptr, 48000.0f);
+    host->dispatch (Vst2::effSetBlockSize, 0, announcedBlockSize);
+
+    for (int i = 0; i < 5; ++i)
+        e->setParameter (e, i, before[(size_t) i]);
+
+    EXPECT_EQ (process (announcedBlockSize, 4096), reference);
+}
+
+TEST_F (Vst2HostFault, SwitchingOnAndOffRepeatedlyKeepsTheState)
+{
+    for (int i = 0; i < 10; ++i)
+    {
+        host->setMains (i % 2 == 0 ? false : true);
+        host->setMains (true);
+        host->dispatch (Vst2::effSetSampleRate, 0, 0, nullptr, i % 2 == 0 ? 44100.0f : 96000.0f);
+        host->dispatch (Vst2::effSetBlockSize, 0, 64 * (i + 1));
+    }
+
+    for (float sample : process (64, 2048))
+        ASSERT_TRUE (std::isfinite (sample));
+
+    expectStateKept();
+}
