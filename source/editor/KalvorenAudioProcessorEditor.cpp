@@ -7,6 +7,7 @@
 #include "CustomLookAndFeel_SenseSlider.h"
 #include "CustomLookAndFeel_SideChainSlider.h"
 #include "KalvorenAssets.h"
+#include "UpdateChecker.h"
 #include "processor/KalvorenAudioProcessor.h"
 
 #include <cmath>
@@ -37,8 +38,14 @@ void showParameterError (const juce::String& parameterID)
 } // namespace
 
 KalvorenAudioProcessorEditor::KalvorenAudioProcessorEditor (KalvorenAudioProcessor& p)
+    : KalvorenAudioProcessorEditor (p, UpdateChecker::makerSite())
+{
+}
+
+KalvorenAudioProcessorEditor::KalvorenAudioProcessorEditor (KalvorenAudioProcessor& p, const juce::URL& siteToUse)
     : AudioProcessorEditor (p)
     , kalvorenProcessor (p)
+    , site (siteToUse)
 {
     enableButton.setToggleState (true, juce::dontSendNotification);
 
@@ -99,6 +106,9 @@ KalvorenAudioProcessorEditor::KalvorenAudioProcessorEditor (KalvorenAudioProcess
 
     setSize (260, 550);
     startTimer (50);
+
+    // Without a thread there is simply no badge; the window works as without a network.
+    UpdateChecker::getInstance()->startCheck (site, sharedUpdateFlag);
 }
 
 KalvorenAudioProcessorEditor::~KalvorenAudioProcessorEditor()
@@ -226,9 +236,93 @@ void KalvorenAudioProcessorEditor::buttonClicked (juce::Button* button)
     parameter->endChangeGesture();
 }
 
+KalvorenAudioProcessorEditor::AboutText KalvorenAudioProcessorEditor::aboutTextFor (const juce::String& language)
+{
+    const auto rights = juce::String ("Copyright (c) 2026 VARNE-AUDIO. All rights reserved.");
+    const auto versionLine = "Version:" + UpdateChecker::version() + "\n\n";
+
+    if (language.startsWith ("ja"))
+        return { juce::String ("Kalvoren") + juce::String::fromUTF8 ("について"),
+                 versionLine
+                     + juce::String::fromUTF8 ("サウンドデザイン : VARNE-AUDIO Sound Team\n"
+                                               "UIデザイン : VARNE-AUDIO Design Team\n"
+                                               "開発 : VARNE-AUDIO（ヴァーンオーディオ）\n"
+                                               "販売 : ヴァーンオーディオ\n\n")
+                     + rights };
+
+    return { "About Kalvoren",
+             versionLine
+                 + "Sound design : VARNE-AUDIO Sound Team\n"
+                   "UI Design : VARNE-AUDIO Design Team\n"
+                   "Development : VARNE-AUDIO\n"
+                   "Distribute : VARNE-AUDIO\n\n"
+                 + rights };
+}
+
 void KalvorenAudioProcessorEditor::showAboutPanel()
 {
-    // The About window (or, with an update pending, the update prompt) is shown from here.
+    const auto language = displayLanguage();
+    const auto about = aboutTextFor (language);
+
+    if (updateAvailable)
+        showUpdatePrompt (language, about);
+    else
+        showAboutWindow (about);
+}
+
+void KalvorenAudioProcessorEditor::showAboutWindow (const AboutText& about)
+{
+    aboutPanel.reset();
+    aboutPanel = std::make_unique<juce::AlertWindow> (about.title, about.message, juce::MessageBoxIconType::NoIcon);
+    aboutPanel->addButton ("  OK  ", 1);
+
+    // The window may be replaced or destroyed with the editor before its callback runs.
+    juce::Component::SafePointer<juce::AlertWindow> window (aboutPanel.get());
+    aboutPanel->enterModalState (true, juce::ModalCallbackFunction::create ([window] (int result)
+                                                                            {
+                                                                                if (window != nullptr)
+                                                                                {
+                                                                                    window->exitModalState (result);
+                                                                                    window->setVisible (false);
+                                                                                } }),
+                                 false);
+    aboutPanel->grabKeyboardFocus();
+}
+
+void KalvorenAudioProcessorEditor::showUpdatePrompt (const juce::String& language, const AboutText& about)
+{
+    const bool japanese = language.startsWith ("ja");
+    const auto title = japanese ? juce::String::fromUTF8 ("新しいバージョンのKalvorenがリリースされています")
+                                : juce::String ("New Kalvoren is released");
+    const auto message = japanese ? juce::String::fromUTF8 ("Webサイトから新しいバージョンを入手しますか？ ")
+                                  : juce::String ("Do you want to get the new version ? ");
+
+    updatePrompt.reset();
+    updatePrompt = std::make_unique<juce::AlertWindow> (title, message, juce::MessageBoxIconType::WarningIcon);
+    updatePrompt->addButton (japanese ? juce::String::fromUTF8 ("はい") : juce::String ("Yes, open the webpage"), 1);
+    updatePrompt->addButton (japanese ? juce::String::fromUTF8 ("いいえ") : juce::String ("No, check later"), 2);
+
+    // A prompt destroyed before its callback runs (replaced, or gone with the editor) answers nothing.
+    juce::Component::SafePointer<juce::AlertWindow> prompt (updatePrompt.get());
+    juce::Component::SafePointer<KalvorenAudioProcessorEditor> editor (this);
+    updatePrompt->enterModalState (true, juce::ModalCallbackFunction::create ([prompt, editor, about] (int result)
+                                                                              {
+                                                                                  if (prompt != nullptr && editor != nullptr)
+                                                                                      editor->answerUpdatePrompt (result, about); }),
+                                   false);
+    updatePrompt->grabKeyboardFocus();
+}
+
+void KalvorenAudioProcessorEditor::answerUpdatePrompt (int result, const AboutText& about)
+{
+    updatePrompt->exitModalState (result);
+    updatePrompt->setVisible (false);
+
+    // The badge stays: every later click asks again.
+    if (result == 1)
+        openInBrowser (site);
+    else
+        showAboutWindow (about);
 }
 
 void KalvorenAudioProcessorEditor::timerCallback()

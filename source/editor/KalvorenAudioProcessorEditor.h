@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class KalvorenAudioProcessor;
@@ -21,6 +22,9 @@ class KalvorenAudioProcessorEditor : public juce::AudioProcessorEditor,
 {
 public:
     explicit KalvorenAudioProcessorEditor (KalvorenAudioProcessor&);
+
+    /** An editor whose update check and web-page button use another site than the maker's. */
+    KalvorenAudioProcessorEditor (KalvorenAudioProcessor&, const juce::URL& site);
     ~KalvorenAudioProcessorEditor() override;
 
     void paint (juce::Graphics&) override;
@@ -37,14 +41,42 @@ public:
     /** Shows the About window, or the update prompt first while an update is known to be available. */
     void showAboutPanel();
 
+    /** Title and eight-line message of the About window for a display language such as "ja-JP". */
+    struct AboutText
+    {
+        juce::String title;
+        juce::String message;
+    };
+    static AboutText aboutTextFor (const juce::String& displayLanguage);
+
+    /** Where the About window and the update prompt learn the user's display language. */
+    std::function<juce::String()> displayLanguage { []
+                                                    { return juce::SystemStats::getDisplayLanguage(); } };
+
+    /** Opens a page in the user's default browser; a failure is not reported. */
+    std::function<void (const juce::URL&)> openInBrowser { [] (const juce::URL& page)
+                                                           { page.launchInDefaultBrowser(); } };
+
     /** The default sans-serif typeface that a display language such as "ja-JP" calls for,
         or an empty string where the framework's own default should stay. */
     static juce::String typefaceForDisplayLanguage (const juce::String& displayLanguage);
 
+private:
+    // The update check runs on a thread that the editor never waits for, and it may still wait
+    // for the server after the window has closed. The flag therefore lives in reference-counted
+    // state that the thread co-owns: closing the window never waits for the network, and a late
+    // answer reaches only the shared flag.
+    std::shared_ptr<std::atomic<bool>> sharedUpdateFlag { std::make_shared<std::atomic<bool>> (false) };
+
+public:
     /** Set by the update check; the timer shows the notice badge while it is true. */
-    std::atomic<bool> updateAvailable { false };
+    std::atomic<bool>& updateAvailable { *sharedUpdateFlag };
 
 private:
+    void showAboutWindow (const AboutText&);
+    void showUpdatePrompt (const juce::String& language, const AboutText&);
+    void answerUpdatePrompt (int result, const AboutText&);
+
     juce::AudioParameterFloat* findFloatParameter (const juce::Slider&) const;
     juce::AudioParameterBool* findBoolParameter (const juce::Button&) const;
 
@@ -55,6 +87,7 @@ private:
 
     // Named apart from the base class's generic processor reference, which it would shadow.
     KalvorenAudioProcessor& kalvorenProcessor;
+    const juce::URL site;
 
     juce::ToggleButton enableButton;
     juce::ImageButton logoButton;
