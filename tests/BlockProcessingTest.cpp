@@ -354,6 +354,25 @@ TEST (BlockProcessing, HostileAudioStaysFiniteAndBoundedAtAllRatesAndBlockSizes)
     }
 }
 
+// A host may send any number through its parameter interface, NaN included.
+TEST (BlockProcessing, NanParameterValuesFromAHostKeepTheOutputFinite)
+{
+    Rig rig;
+    rig.set (0.5f, 0.0f, 0.5f, 0.5f);
+
+    for (auto* parameter : rig.processor.getParameters())
+        if (parameter != &rig.processor.getEnableParameter())
+            parameter->setValue (std::numeric_limits<float>::quiet_NaN());
+
+    auto buffer = speechBuffer<float> (4, 48000.0, 0.5);
+    buffer.applyGain (2, 2, 4.0f);
+    rig.process (buffer, 512);
+
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            ASSERT_TRUE (std::isfinite (buffer.getSample (channel, i))) << "channel " << channel << " sample " << i;
+}
+
 TEST (BlockProcessing, LargerBlockThanAnnouncedIsStillProcessed)
 {
     Rig small (stereo, stereo, 48000.0, 64), large (stereo, stereo, 48000.0, 8192);

@@ -218,6 +218,30 @@ TEST (State, LengthFieldBeyondTheDataIsCutToTheDataPresent)
     expectValues (processor, { 1.0f, 0.2f, 0.3f, 0.4f, 0.6f });
 }
 
+// JUCE's parser fills in whatever it could read from cut-off text; none of it may be applied.
+TEST (State, EveryTruncationOfASavedBlockChangesNothing)
+{
+    KalvorenAudioProcessor source;
+    const auto complete = stateOf (source);
+
+    // Only the final zero byte may go: the text before it is still whole.
+    for (size_t length = 0; length + 1 < complete.getSize(); ++length)
+    {
+        KalvorenAudioProcessor processor;
+        setValues (processor, custom);
+        processor.setStateInformation (complete.getData(), (int) length);
+        expectValues (processor, custom);
+
+        if (HasFailure())
+            FAIL() << "truncated to " << length << " of " << complete.getSize() << " bytes";
+    }
+
+    KalvorenAudioProcessor processor;
+    setValues (processor, custom);
+    processor.setStateInformation (complete.getData(), (int) complete.getSize() - 1);
+    expectValues (processor, defaults);
+}
+
 TEST (State, LowerCaseRootTagIsAccepted)
 {
     const auto block = envelope ("<mypluginsettings dbEnable=\"0\" dbMain=\"0.2\" dbSense=\"0.3\" dbAmount=\"0.4\" dbSideChain=\"0.6\"/>");

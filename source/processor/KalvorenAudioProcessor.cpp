@@ -9,7 +9,49 @@ namespace
 // Five-digit approximations of the meter's dB marks, from -100 dB up to +3 dB.
 constexpr double meterThresholds[] = { 0.00001, 0.00398, 0.01584, 0.06309, 0.12589, 0.25118, 0.35481, 0.50118, 0.70794, 1.0, 1.41253 };
 
-constexpr double tinySample = TrimEngine::tinySample;
+/** A parameter value as the engine may use it: hosts can set anything, NaN included. */
+double usableParameter (float value) noexcept
+{
+    return value >= 0.0f ? (value <= 1.0f ? value : 1.0f) : 0.0f;
+}
+
+/** Reads the XML of a saved-state block: magic number, text length, UTF-8 text. Returns
+    nothing for a block that is not one, or whose text is not complete, well-formed XML.
+*/
+std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInBytes)
+{
+    constexpr juce::uint32 magic = 0x21324356;
+
+    if (sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magic)
+        return {};
+
+    const auto length = static_cast<int> (juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4)));
+
+    if (length <= 0)
+        return {};
+
+    const auto* text = static_cast<const char*> (data) + 8;
+    const int textBytes = juce::jmin (sizeInBytes - 8, length);
+
+    // JUCE's XML parser can read past the end of malformed UTF-8, so such text is refused first.
+    if (! juce::CharPointer_UTF8::isValidString (text, textBytes))
+        return {};
+
+    // The parser also accepts text cut off part-way through the element and fills in what it
+    // could read, which would apply half a state (or an empty value where the cut fell).
+    const auto document = juce::String::fromUTF8 (text, textBytes);
+
+    if (! document.trimEnd().endsWithChar ('>'))
+        return {};
+
+    juce::XmlDocument parser (document);
+    auto xml = parser.getDocumentElement();
+
+    if (parser.getLastParseError().isNotEmpty())
+        return {};
+
+    return xml;
+}
 } // namespace
 
 KalvorenAudioProcessor::KalvorenAudioProcessor()
@@ -97,7 +139,7 @@ void KalvorenAudioProcessor::process (juce::AudioBuffer<Sample>& buffer)
         {
             const double sideL = sideLeft != nullptr ? (double) sideLeft[i] : 0.0;
             const double sideR = sideRight != nullptr ? (double) sideRight[i] : 0.0;
-            return TrimEngine::Frame { left[i], right[i], sideL, sideR, levelParameter->get(), senseParameter->get(), amountParameter->get(), sideChainParameter->get() };
+            return TrimEngine::Frame { left[i], right[i], sideL, sideR, usableParameter (levelParameter->get()), usableParameter (senseParameter->get()), usableParameter (amountParameter->get()), usableParameter (sideChainParameter->get()) };
         },
         [&] (int i, double outL, double outR)
         {
@@ -157,18 +199,7 @@ void KalvorenAudioProcessor::setStateInformation (const void* data, int sizeInBy
     if (data == nullptr)
         return;
 
-    // JUCE's XML parser can read past the end of malformed UTF-8, so a block whose text
-    // is not valid UTF-8 is refused before it gets there.
-    if (sizeInBytes > 8)
-    {
-        const auto length = static_cast<int> (juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4)));
-        const auto* text = static_cast<const char*> (data) + 8;
-
-        if (length > 0 && ! juce::CharPointer_UTF8::isValidString (text, juce::jmin (sizeInBytes - 8, length)))
-            return;
-    }
-
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto xml = parseStateBlock (data, sizeInBytes);
 
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateTag))
         return;
