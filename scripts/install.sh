@@ -1,14 +1,30 @@
 #!/usr/bin/env bash
-# Builds the optimised VST2 plug-in and copies Kalvoren.so to where Linux VST2 hosts look.
-#   scripts/install.sh [destination]    destination defaults to ~/.vst
+# Builds the optimised plug-ins and copies each format to where Linux hosts look:
+# Kalvoren.so to ~/.vst, Kalvoren.vst3 to ~/.vst3 and Kalvoren.lv2 to ~/.lv2.
+#   scripts/install.sh [destination]    VST2 destination, defaults to ~/.vst
+#   scripts/install.sh --system         /usr/local/lib/vst, vst3 and lv2 for every user (as root)
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-destination=${1:-$HOME/.vst}
+if [[ "${1:-}" == "--system" ]]; then
+    folders=(/usr/local/lib/vst /usr/local/lib/vst3 /usr/local/lib/lv2)
+else
+    folders=("${1:-$HOME/.vst}" "$HOME/.vst3" "$HOME/.lv2")
+fi
 build=${KALVOREN_BUILD_DIR:-$root/build/release}
 
-KALVOREN_BUILD_DIR="$build" "$root/scripts/build.sh" release Kalvoren_VST
+KALVOREN_BUILD_DIR="$build" "$root/scripts/build.sh" release Kalvoren_VST Kalvoren_VST3 Kalvoren_LV2
 
-module="$build/Kalvoren_artefacts/Release/VST/Kalvoren.so"
-install -D -m 0755 "$module" "$destination/Kalvoren.so"
-echo "Installed $destination/Kalvoren.so"
+products="$build/Kalvoren_artefacts/Release"
+install -D -m 0755 "$products/VST/Kalvoren.so" "${folders[0]}/Kalvoren.so"
+
+# Bundles are replaced whole, so no file of an older build stays behind.
+for bundle in "VST3/Kalvoren.vst3:${folders[1]}" "LV2/Kalvoren.lv2:${folders[2]}"; do
+    source=$products/${bundle%%:*}
+    target=${bundle#*:}/$(basename "$source")
+    mkdir -p "$(dirname "$target")"
+    rm -rf "$target"
+    cp -r "$source" "$target"
+done
+
+echo "Installed ${folders[0]}/Kalvoren.so, ${folders[1]}/Kalvoren.vst3 and ${folders[2]}/Kalvoren.lv2"

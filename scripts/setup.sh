@@ -11,6 +11,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth xdotool
     zam-plugins
+    lilv-utils liblilv-dev
 )
 
 missing=()

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_core/juce_core.h>
+
+#include <lilv/lilv.h>
+#include <lv2/atom/atom.h>
+#include <lv2/options/options.h>
+#include <lv2/urid/urid.h>
+
+#include <string>
+#include <vector>
+
+/**
+    Loads the built Kalvoren.lv2 with lilv, Debian's LV2 host library, and gives it
+    what the bundle declares it requires: URID mapping, options with the maximum block
+    length, and bounded block lengths. State goes in and out through the LV2 state
+    interface, as a host's session does.
+*/
+class Lv2TestHost
+{
+public:
+    Lv2TestHost (double sampleRate, int maxBlockSize);
+    ~Lv2TestHost();
+
+    const LilvPlugin* plugin() const noexcept { return lv2Plugin; }
+    LilvWorld* world() const noexcept { return lilvWorld; }
+    bool isRunning() const noexcept { return instance != nullptr; }
+
+    /** Hands the plug-in a saved state block through its state interface. */
+    bool restore (const juce::MemoryBlock& savedState);
+
+    /** The state block the plug-in saves through its state interface. */
+    juce::MemoryBlock save();
+
+    /** Main input in channels 0 and 1, side chain in 2 and 3; returns the stereo output. */
+    juce::AudioBuffer<float> render (const juce::AudioBuffer<float>& input);
+
+private:
+    static LV2_URID map (LV2_URID_Map_Handle, const char* uri);
+    static const char* unmap (LV2_URID_Unmap_Handle, LV2_URID);
+    std::vector<const LV2_Feature*> featureList();
+
+    std::vector<std::string> uris;
+    LV2_URID_Map uridMap { this, map };
+    LV2_URID_Unmap uridUnmap { this, unmap };
+    int32_t maxBlock;
+    std::vector<LV2_Options_Option> options;
+    LV2_Feature mapFeature { LV2_URID__map, &uridMap };
+    LV2_Feature unmapFeature { LV2_URID__unmap, &uridUnmap };
+    LV2_Feature optionsFeature { LV2_OPTIONS__options, nullptr };
+    LV2_Feature boundedBlockFeature { "http://lv2plug.in/ns/ext/buf-size#boundedBlockLength", nullptr };
+
+    LilvWorld* lilvWorld = nullptr;
+    const LilvPlugin* lv2Plugin = nullptr;
+    LilvInstance* instance = nullptr;
+
+    std::vector<std::vector<float>> audioIn, audioOut;
+    std::vector<float> controls;
+    alignas (8) std::array<std::uint8_t, 8192> atomIn {}, atomOut {};
+};
