@@ -1,5 +1,6 @@
 #include "Lv2TestHost.h"
 #include "Vst2Reference.h"
+#include "Vst3TestHost.h"
 #include "support/TestSignals.h"
 
 #include <gtest/gtest.h>
@@ -105,4 +106,32 @@ TEST_F (CrossFormat, StateTravelsFromVst2ToLv2AndBack)
 
     for (int i = 0; i < (int) settings.size(); ++i)
         EXPECT_FLOAT_EQ (restored.parameter (i), settings[(size_t) i]) << "parameter " << i;
+}
+
+TEST_F (CrossFormat, Vst3BuildRestoresTheVst2StateAndSavesItBack)
+{
+    const auto chunk = vst2.saveChunk();
+    juce::MemoryBlock untouchedState, saved;
+
+    {
+        Vst3TestHost untouched;
+        ASSERT_TRUE (untouched.isRunning());
+        untouchedState = untouched.getState();
+    }
+
+    {
+        Vst3TestHost vst3;
+        ASSERT_TRUE (vst3.setState (chunk));
+        saved = vst3.getState();
+    }
+
+    // JUCE's VST3 wrapper appends a block of its own after the plug-in's state.
+    ASSERT_GT (saved.getSize(), chunk.getSize());
+    EXPECT_EQ (juce::MemoryBlock (saved.getData(), chunk.getSize()), chunk);
+    EXPECT_NE (juce::MemoryBlock (untouchedState.getData(), juce::jmin (chunk.getSize(), untouchedState.getSize())), chunk);
+
+    // A session saved by the VST3 build, reopened by the VST3 build.
+    Vst3TestHost reopened;
+    ASSERT_TRUE (reopened.setState (saved));
+    EXPECT_EQ (reopened.getState(), saved);
 }
