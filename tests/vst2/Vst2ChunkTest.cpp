@@ -143,3 +143,21 @@ TEST_F (Vst2Chunk, GarbageChunksLeaveTheStateAlone)
     EXPECT_EQ (parameters (host), values);
     EXPECT_EQ (getChunk (host), saved);
 }
+
+TEST_F (Vst2Chunk, TruncatedChunksLeaveTheStateAlone)
+{
+    const auto saved = getChunk (host);
+    const auto values = parameters (host);
+
+    Vst2TestHost other;
+    ASSERT_NE (other.create(), nullptr);
+    const auto defaults = getChunk (other);
+
+    // Only the final zero byte may go: without it the text is still complete.
+    for (size_t length = 0; length + 1 < defaults.size(); ++length)
+    {
+        setChunk (host, Bytes (defaults.begin(), defaults.begin() + (long) length));
+        EXPECT_EQ (parameters (host), values) << "truncated to " << length << " of " << defaults.size() << " bytes";
+        setChunk (host, saved);
+    }
+}
