@@ -73,12 +73,13 @@ cross_build() {
     local source=$1
     shift
     cmake -S "$source" -B "$source/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-        -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$deps" -Wno-dev "$@" >/dev/null
+        -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$staging" -Wno-dev "$@" >/dev/null
     cmake --build "$source/build" -j 2 >/dev/null
     cmake --install "$source/build" >/dev/null
 }
 
-rm -rf "$deps"
+# Built aside and moved into place at the end, so an interrupted run leaves no half prefix.
+staging="$work/prefix"
 echo "Cross-building libpng and libjpeg into $deps"
 fetch_source libpng1.6 1.6.39-2+deb12u5 1.6.39-2
 fetch_source libjpeg-turbo 1:2.1.5-2
@@ -88,10 +89,13 @@ cross_build "$work/libjpeg-turbo" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_
     -DWITH_TURBOJPEG=OFF
 
 # JUCE compiles libjpeg's internals (JPEG_INTERNALS) and so needs the private header too.
-cp "$work/libjpeg-turbo/jpegint.h" "$deps/include/"
+cp "$work/libjpeg-turbo/jpegint.h" "$staging/include/"
 # JUCE includes jpeglib.h inside a namespace, after windows.h's rpcndr.h has declared a
 # global `boolean`; the namespace needs its own typedef of the same type.
-sed -i 's/^#ifndef __RPCNDR_H__/#if 1/' "$deps/include/jconfig.h"
-grep -q '^#if 1' "$deps/include/jconfig.h"
+sed -i 's/^#ifndef __RPCNDR_H__/#if 1/' "$staging/include/jconfig.h"
+grep -q '^#if 1' "$staging/include/jconfig.h"
 
-echo "$stamp_value" >"$deps/.stamp"
+echo "$stamp_value" >"$staging/.stamp"
+rm -rf "$deps"
+mkdir -p "$(dirname "$deps")"
+mv "$staging" "$deps"
