@@ -18,3 +18,6 @@ xvfb-run -a -s "-screen 0 1280x1024x24" \
     ctest --test-dir build/tests --output-on-failure -j "$(nproc)"
 
 "$root/scripts/fuzz.sh" "${KALVOREN_FUZZ_SECONDS:-60}"
+
+# The Windows x64 deliverables, cross-built and tested under Wine against this build.
+"$root/scripts/windows/test-windows.sh"
