@@ -5,6 +5,7 @@ set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build=${KALVOREN_WINDOWS_BUILD_DIR:-$root/build/windows}
+deps=${KALVOREN_WINDOWS_DEPS:-$HOME/.cache/kalvoren-windows-deps}
 
 "$root/scripts/windows/setup-windows.sh"
 
@@ -14,7 +15,7 @@ export CCACHE_NOHASHDIR=1
 
 cmake -S "$root" -B "$build" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-w64-x86_64.cmake" \
-    -DJUCE_DIR=/usr/lib/x86_64-linux-gnu/cmake/JUCE-7.0.5 \
+    -DJUCE_DIR=/usr/lib/x86_64-linux-gnu/cmake/JUCE-7.0.5 -DKALVOREN_WINDOWS_DEPS="$deps" \
     -DCMAKE_BUILD_TYPE=Release -DKALVOREN_TESTS=OFF -DKALVOREN_BENCH=OFF \
     -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >/dev/null
 
