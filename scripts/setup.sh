@@ -10,6 +10,7 @@ packages=(
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth xdotool
+    espeak-ng sox fonts-dejavu-core
     zam-plugins
     lilv-utils liblilv-dev
 )

@@ -176,7 +176,10 @@ juce::Result RenderPlan::addTarget (const RenderSettings& settings, const juce::
     registerFormats (writers);
     auto* writerFormat = writers.findFormatForFileExtension (target.formatName);
     const auto depths = writerFormat->getPossibleBitDepths();
-    const int inputDepth = reader->usesFloatingPointData ? 32 : (int) reader->bitsPerSample;
+    // A lossy decode has no bit depth of its own; 24 bits keep all it holds at half the size of float.
+    const bool lossy = reader->getFormatName().containsIgnoreCase ("Ogg");
+    const int inputDepth = lossy ? 24 : reader->usesFloatingPointData ? 32
+                                                                      : (int) reader->bitsPerSample;
 
     if (settings.bitDepth != 0)
     {

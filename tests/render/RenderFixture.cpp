@@ -1,0 +1,87 @@
+#include "RenderFixture.h"
+
+#include "support/TestSignals.h"
+
+void RenderFixture::SetUp()
+{
+    folder = juce::File::createTempFile ("kalvoren-render-test");
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+}
+
+void RenderFixture::TearDown()
+{
+    folder.deleteRecursively();
+}
+
+ToolProcess::Result RenderFixture::render (const juce::StringArray& arguments) const
+{
+    return ToolProcess::run (folder, arguments);
+}
+
+juce::AudioBuffer<float> RenderFixture::speech (int channels, double sampleRate, double seconds, std::uint32_t seed)
+{
+    const auto length = (int) (sampleRate * seconds);
+    juce::AudioBuffer<float> buffer (channels, length);
+
+    for (int channel = 0; channel < channels; ++channel)
+    {
+        const auto signal = TestSignals::speechLike (sampleRate, seconds, seed + (std::uint32_t) channel);
+
+        for (int i = 0; i < length; ++i)
+            buffer.setSample (channel, i, (float) signal[(size_t) i]);
+    }
+
+    return buffer;
+}
+
+void RenderFixture::write (const juce::File& target, const juce::AudioBuffer<float>& buffer, double sampleRate, int bitDepth)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    auto* format = formats.findFormatForFileExtension (target.getFileExtension());
+    ASSERT_NE (format, nullptr) << target.getFullPathName();
+
+    target.deleteFile();
+    auto stream = target.createOutputStream();
+    ASSERT_NE (stream, nullptr);
+
+    std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (stream.get(), sampleRate, (unsigned int) buffer.getNumChannels(), bitDepth, {}, 0));
+    ASSERT_NE (writer, nullptr);
+    stream.release();
+    ASSERT_TRUE (writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples()));
+}
+
+juce::AudioBuffer<float> RenderFixture::read (const juce::File& source, double* sampleRate, int* bitDepth)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (source));
+
+    if (reader == nullptr)
+    {
+        ADD_FAILURE() << "cannot read " << source.getFullPathName();
+        return {};
+    }
+
+    juce::AudioBuffer<float> buffer ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, true);
+
+    if (sampleRate != nullptr)
+        *sampleRate = reader->sampleRate;
+
+    if (bitDepth != nullptr)
+        *bitDepth = (int) reader->bitsPerSample;
+
+    return buffer;
+}
+
+juce::StringArray RenderFixture::listFolder() const
+{
+    juce::StringArray names;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles))
+        names.add (entry.getFile().getFileName());
+
+    names.sort (false);
+    return names;
+}

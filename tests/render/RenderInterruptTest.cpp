@@ -1,0 +1,86 @@
+#include "RenderFixture.h"
+
+#include <csignal>
+#include <thread>
+
+namespace
+{
+/** An input long enough that a render is certainly still running when the test steps in. */
+class RenderInterrupt : public RenderFixture
+{
+protected:
+    void SetUp() override
+    {
+        RenderFixture::SetUp();
+
+        // Twenty minutes at 16 kHz: a quiet tone keeps the file cheap to write.
+        const double sampleRate = 16000.0;
+        juce::AudioBuffer<float> block (1, 16000);
+
+        for (int i = 0; i < block.getNumSamples(); ++i)
+            block.setSample (0, i, 0.1f * std::sin (0.2f * (float) i));
+
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (file ("long.wav").createOutputStream().release(), sampleRate, 1, 16, {}, 0));
+        ASSERT_NE (writer, nullptr);
+
+        for (int second = 0; second < 20 * 60; ++second)
+            ASSERT_TRUE (writer->writeFromAudioSampleBuffer (block, 0, block.getNumSamples()));
+
+        file ("out.wav").replaceWithText ("the previous result");
+    }
+
+    /** Waits until the render has started writing its temporary file; returns its name. */
+    juce::String waitForTemporaryFile() const
+    {
+        for (int attempt = 0; attempt < 60000; ++attempt)
+        {
+            for (const auto& name : listFolder())
+                if (name.startsWith (".out_temp") && file (name).getSize() > 100000)
+                    return name;
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+
+        return {};
+    }
+
+    juce::StringArray arguments() const
+    {
+        return { file ("long.wav").getFullPathName(), "-o", file ("out.wav").getFullPathName(), "--force" };
+    }
+};
+} // namespace
+
+TEST_F (RenderInterrupt, KilledMidRenderLeavesTheTargetUntouched)
+{
+    ToolProcess process (folder);
+    process.start (arguments());
+
+    const auto temporary = waitForTemporaryFile();
+    ASSERT_TRUE (temporary.isNotEmpty()) << "the render never started writing";
+
+    process.sendSignal (SIGKILL);
+    const auto result = process.wait();
+    EXPECT_EQ (result.exitCode, -SIGKILL);
+
+    // The old result is intact; what was written so far sits only in the hidden temporary file.
+    EXPECT_EQ (file ("out.wav").loadFileAsString(), "the previous result");
+    EXPECT_TRUE (file (temporary).existsAsFile());
+}
+
+TEST_F (RenderInterrupt, InterruptedRenderRemovesItsTemporaryFileAndSaysSo)
+{
+    ToolProcess process (folder);
+    process.start (arguments());
+
+    ASSERT_TRUE (waitForTemporaryFile().isNotEmpty()) << "the render never started writing";
+
+    process.sendSignal (SIGINT);
+    const auto result = process.wait();
+
+    EXPECT_EQ (result.exitCode, 130) << result.errors;
+    EXPECT_TRUE (result.errors.contains ("interrupted; out.wav not written")) << result.errors;
+    EXPECT_EQ (file ("out.wav").loadFileAsString(), "the previous result");
+    EXPECT_EQ (listFolder(), juce::StringArray ({ "long.wav", "out.wav" }));
+}
