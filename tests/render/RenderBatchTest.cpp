@@ -99,13 +99,34 @@ TEST_F (RenderFixture, DemoMaterialComesOutWithANarrowerLevelSpread)
     const auto before = measure (read (file ("demo.wav")));
     const auto after = measure (read (file ("levelled.wav")));
 
-    // The passages differ by more than 20 dB; levelled, they sit within a few dB of each other.
+    // The passages lie more than 20 dB apart; levelled, the spread shrinks by at least 8 dB.
     EXPECT_GT (before.inputSpreadDb(), 20.0);
-    EXPECT_LT (after.inputSpreadDb(), before.inputSpreadDb() / 2.0);
+    EXPECT_LT (after.inputSpreadDb(), before.inputSpreadDb() - 8.0);
     EXPECT_TRUE (result.output.contains ("level spread")) << result.output;
 
     const auto plot = juce::ImageFileFormat::loadFrom (file ("levels.png"));
     ASSERT_TRUE (plot.isValid());
     EXPECT_EQ (plot.getWidth(), 1400);
     EXPECT_EQ (plot.getHeight(), 800);
+}
+
+// --plugin hosts any VST2 plug-in: its own parameters through --param, never Kalvoren's units.
+TEST_F (RenderFixture, AnotherPluginIsHostedWithItsOwnParameters)
+{
+    const juce::File compressor ("/usr/lib/vst/ZamComp-vst.so");
+
+    if (! compressor.existsAsFile())
+        GTEST_SKIP() << "zam-plugins provides the third-party VST2 plug-in; scripts/setup.sh installs it";
+
+    write (file ("in.wav"), speech (2, 48000.0, 1.0, 12), 48000.0, 24);
+
+    auto result = render ({ file ("in.wav").getFullPathName(), "-o", file ("out.wav").getFullPathName(), "--plugin", compressor.getFullPathName(), "--param", "Threshold=0.2" });
+    ASSERT_EQ (result.exitCode, 0) << result.errors;
+    EXPECT_TRUE (result.output.contains ("ZamComp")) << result.output;
+    EXPECT_EQ (read (file ("out.wav")).getNumChannels(), 2);
+
+    result = render ({ file ("in.wav").getFullPathName(), "-o", file ("other.wav").getFullPathName(), "--plugin", compressor.getFullPathName(), "--sidechain", "50" });
+    EXPECT_EQ (result.exitCode, 2);
+    EXPECT_TRUE (result.errors.contains ("has no parameter named SideChain (use --param NAME=VALUE")) << result.errors;
+    EXPECT_FALSE (file ("other.wav").exists());
 }

@@ -9,6 +9,20 @@
 
 namespace
 {
+/** JUCE's plug-in hosting logs each load to standard error; the tool reports for itself. */
+class SilentLogger : public juce::Logger
+{
+public:
+    ~SilentLogger() override
+    {
+        if (juce::Logger::getCurrentLogger() == this)
+            juce::Logger::setCurrentLogger (nullptr);
+    }
+
+private:
+    void logMessage (const juce::String&) override {}
+};
+
 void onInterrupt (int signalNumber)
 {
     // The first signal stops the renders cleanly; a second one ends the process at once.
@@ -49,6 +63,8 @@ int main (int argc, char* argv[])
     std::signal (SIGTERM, onInterrupt);
     std::signal (SIGHUP, onInterrupt);
 
+    SilentLogger silentLogger;
+    juce::Logger::setCurrentLogger (&silentLogger);
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;
     RenderPlan plan;
 

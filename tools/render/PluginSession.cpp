@@ -164,12 +164,14 @@ juce::Result PluginSession::applyParameters (const std::vector<RenderSettings::P
     for (const auto& value : values)
     {
         auto* parameter = findParameter (value.parameterName);
+        const auto* scale = value.normalised ? nullptr : ParameterScale::forParameter (value.parameterName);
 
-        if (parameter == nullptr)
-            return juce::Result::fail (instance->getName() + " has no parameter named " + value.parameterName);
+        // Values in dB or % belong to the parameters of those exact names; another plug-in's
+        // look-alike ("Sidechain") takes a 0-to-1 value through --param instead.
+        if (parameter == nullptr || (scale != nullptr && parameter->getName (64) != value.parameterName))
+            return juce::Result::fail (instance->getName() + " has no parameter named " + value.parameterName + (value.normalised ? "" : " (use --param NAME=VALUE for its own parameters)"));
 
-        const auto* scale = ParameterScale::forParameter (parameter->getName (64));
-        const double normalised = value.normalised || scale == nullptr ? value.value : scale->toNormalised (value.value);
+        const double normalised = scale != nullptr ? scale->toNormalised (value.value) : value.value;
 
         parameter->setValue ((float) normalised);
 

@@ -37,7 +37,7 @@ juce::String SummaryPrinter::describe (const FileJob& job)
         text << column ("note") << "the plug-in refused mono; ran it in stereo with the signal on both channels\n";
 
     text << column ({}) << field ("input") << "output\n";
-    text << column ("peak") << field (formatDb (summary.inputPeakDb, false) + " dBFS") << formatDb (summary.outputPeakDb, false) << " dBFS\n";
+    text << column ("peak") << field (formatDb (summary.inputPeakDb, true) + " dBFS") << formatDb (summary.outputPeakDb, true) << " dBFS\n";
 
     if (summary.hasSignal)
     {
@@ -54,9 +54,11 @@ juce::String SummaryPrinter::describe (const FileJob& job)
     }
 
     if (summary.samplesOverFullScale > 0 && target.bitDepth < 32)
-        text << column ("warning") << summary.samplesOverFullScale << " samples above full scale were clipped; lower --level or write --bit-depth 32\n";
+        text << column ("warning") << summary.samplesOverFullScale << (summary.samplesOverFullScale == 1 ? " sample above full scale was" : " samples above full scale were")
+             << " clipped; lower --level or write --bit-depth 32\n";
 
-    text << column ("speed") << juce::String (job.getSpeed(), job.getSpeed() < 10.0 ? 1 : 0) << "x real time\n";
+    const auto speed = job.getSpeed();
+    text << column ("speed") << (speed < 10.0 ? juce::String (speed, 1) : juce::String (juce::roundToInt (speed))) << "x real time\n";
 
     if (target.plot.has_value())
         text << column ("plot") << target.plot->getFullPathName() << "\n";
