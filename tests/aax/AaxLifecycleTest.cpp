@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "AaxTestHost.h"
-
-#include <X11/Xlib.h>
-#include <cstdlib>
+#include "support/HostFrame.h"
 
 namespace
 {
@@ -21,55 +19,6 @@ struct GuiDeleter
 
 using GuiPointer = std::unique_ptr<KvAaxEffectGui, GuiDeleter>;
 
-// Without a window manager (xvfb) some X requests fail; a host carries on regardless.
-int carryOnAfterXErrors (Display*, XErrorEvent*) { return 0; }
-
-/** The host's frame for the plug-in window: a mapped top-level X window. */
-class HostFrame
-{
-public:
-    HostFrame()
-    {
-        if (std::getenv ("DISPLAY") == nullptr || (display = XOpenDisplay (nullptr)) == nullptr)
-            return;
-
-        XSetErrorHandler (carryOnAfterXErrors);
-        frame = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 300, 600, 0, 0, 0);
-        XMapWindow (display, frame);
-        XSync (display, False);
-    }
-
-    ~HostFrame()
-    {
-        if (display != nullptr)
-        {
-            XDestroyWindow (display, frame);
-            XCloseDisplay (display);
-        }
-    }
-
-    bool available() const { return display != nullptr; }
-    void* nativeHandle() const { return reinterpret_cast<void*> (frame); }
-
-    unsigned int childWindows() const
-    {
-        XSync (display, False);
-        ::Window root = 0, parent = 0, *children = nullptr;
-        unsigned int count = 0;
-
-        if (XQueryTree (display, frame, &root, &parent, &children, &count) == 0)
-            return 0;
-
-        if (children != nullptr)
-            XFree (children);
-
-        return count;
-    }
-
-private:
-    Display* display = nullptr;
-    ::Window frame = 0;
-};
 } // namespace
 
 TEST (AaxLifecycle, HoldsTheHostServicesFromStartupToShutdown)
