@@ -276,6 +276,8 @@ TEST (State, SavedValuesAreLimitedAndSnapped)
         { "dbEnable=\"0.4\" dbMain=\"0.5004\" dbSense=\"0.9996\" dbAmount=\"2\" dbSideChain=\"0.0005\"", { 0.0f, 0.5f, 1.0f, 1.0f, 0.001f } },
         // Text that is not a number reads as 0; infinities and overflowing numbers saturate.
         { "dbEnable=\"1\" dbMain=\"inf\" dbSense=\"1e999\" dbAmount=\"abc\" dbSideChain=\"\"", { 1.0f, 1.0f, 1.0f, 0.0f, 0.0f } },
+        // Exponents too long for an int still mean infinity or zero.
+        { "dbEnable=\"1\" dbMain=\"0.1e30000033974648\" dbSense=\"5e-30000033974648\" dbAmount=\"1e0000000000000\" dbSideChain=\"2E+000000000000000001\"", { 1.0f, 1.0f, 0.0f, 1.0f, 1.0f } },
         // A NaN keeps the current value rather than poisoning the parameter.
         { "dbEnable=\"nan\" dbMain=\"NaN\" dbSense=\"-nan\" dbAmount=\"0.5\" dbSideChain=\"nan\"", { custom.enable, custom.level, custom.sense, 0.5f, custom.sideChain } },
         { "dbEnable=\"-5\" dbMain=\"-1e999\" dbSense=\"0x10\" dbAmount=\" 0.3\" dbSideChain=\"1e-999\"", { 0.0f, 0.0f, 0.0f, 0.3f, 0.0f } },

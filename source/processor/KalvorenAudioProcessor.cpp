@@ -52,6 +52,42 @@ std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInB
 
     return xml;
 }
+
+/** Reads a saved number as JUCE's decimal parsing does. That parser overflows an int on
+    an exponent of ten or more digits; such an exponent means infinity or zero either way,
+    so it is shortened to one that says the same before the text is parsed.
+*/
+double parseSavedNumber (const juce::String& text)
+{
+    constexpr int longestExponentDigits = 6;
+    auto number = text;
+
+    for (int i = 1; i < number.length(); ++i)
+    {
+        if ((number[i] != 'e' && number[i] != 'E') || ! (juce::CharacterFunctions::isDigit (number[i - 1]) || number[i - 1] == '.'))
+            continue;
+
+        int start = i + 1;
+
+        if (number[start] == '+' || number[start] == '-')
+            ++start;
+
+        while (number[start] == '0')
+            ++start;
+
+        int end = start;
+
+        while (juce::CharacterFunctions::isDigit (number[end]))
+            ++end;
+
+        if (end - start > longestExponentDigits)
+            number = number.replaceSection (start, end - start, juce::String::repeatedString ("9", longestExponentDigits));
+
+        break;
+    }
+
+    return number.getDoubleValue();
+}
 } // namespace
 
 KalvorenAudioProcessor::KalvorenAudioProcessor()
@@ -206,7 +242,7 @@ void KalvorenAudioProcessor::setStateInformation (const void* data, int sizeInBy
 
     const auto savedValue = [&xml] (const char* attribute, double currentValue)
     {
-        const double saved = xml->getDoubleAttribute (attribute, currentValue);
+        const double saved = xml->hasAttribute (attribute) ? parseSavedNumber (xml->getStringAttribute (attribute)) : currentValue;
 
         // A NaN would slip through the parameter's range limit, so it keeps the current value.
         return std::isnan (saved) ? currentValue : saved;
