@@ -114,7 +114,13 @@ juce::Image LevelPlot::draw() const
 
 juce::Result LevelPlot::writePng (const juce::File& file) const
 {
-    const auto image = draw();
+    // JUCE's typefaces cache glyphs without a lock, so batch jobs draw their plots one at a time.
+    static juce::CriticalSection textRendering;
+    const auto image = [this]
+    {
+        const juce::ScopedLock lock (textRendering);
+        return draw();
+    }();
     auto stream = file.createOutputStream();
     juce::PNGImageFormat png;
 
