@@ -10,7 +10,7 @@ cp "$root"/tests/data/*.bin "$corpus"/
 
 # The fuzzer's running commentary goes to a log; only the outcome is shown.
 log="$root/build/tests/state-fuzzer.log"
-if "$root/build/tests/tests/StateFuzzer" -max_total_time="$seconds" -max_len=4096 \
+if "$root/build/tests/tests/StateFuzzer" -max_total_time="$seconds" -max_len=4096 -timeout=10 \
     -print_final_stats=1 -artifact_prefix="$root/build/tests/" "$corpus" >"$log" 2>&1; then
     echo "State fuzzer: no fault in ${seconds} s ($(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$') inputs)"
 else

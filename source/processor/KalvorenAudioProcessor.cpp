@@ -44,8 +44,10 @@ std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInB
     if (! document.trimEnd().endsWithChar ('>'))
         return {};
 
+    // Only the root element and its attributes matter; JUCE's parser can loop forever on
+    // some malformed child content, so children are never parsed.
     juce::XmlDocument parser (document);
-    auto xml = parser.getDocumentElement();
+    auto xml = parser.getDocumentElement (true);
 
     if (parser.getLastParseError().isNotEmpty())
         return {};
