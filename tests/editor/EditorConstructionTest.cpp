@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "AlertTestSupport.h"
+
 #include "EditorTestSupport.h"
 #include "editor/KalvorenAudioProcessorEditor.h"
 #include "processor/KalvorenAudioProcessor.h"
@@ -17,17 +19,7 @@ public:
     explicit ProcessorWithExtraParameter (juce::AudioProcessorParameter* extra) { addParameter (extra); }
 };
 
-std::vector<juce::AlertWindow*> findAlerts (const juce::String& title)
-{
-    std::vector<juce::AlertWindow*> alerts;
-
-    for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
-        if (auto* alert = dynamic_cast<juce::AlertWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
-            if (alert->getName() == title)
-                alerts.push_back (alert);
-
-    return alerts;
-}
+using AlertTestSupport::findAlerts;
 
 juce::StringArray buttonTexts (const juce::AlertWindow& alert)
 {
