@@ -13,11 +13,15 @@ cd "$root"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
+# The editor tests leave what they saw here.
+export KALVOREN_SCREENSHOT_DIR="$root/build/tests/artifacts"
+mkdir -p "$KALVOREN_SCREENSHOT_DIR"
+
 # Tests that open windows need a display; xvfb-run provides one without a screen.
 xvfb-run -a -s "-screen 0 1280x1024x24" \
     ctest --test-dir build/tests --output-on-failure -j "$(nproc)"
 
 "$root/scripts/fuzz.sh" "${KALVOREN_FUZZ_SECONDS:-60}"
 
-# The Windows x64 deliverables, cross-built and tested under Wine against this build.
+# The Windows x64 deliverables, cross-built and tested under Wine.
 "$root/scripts/windows/test-windows.sh"

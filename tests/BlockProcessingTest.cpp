@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "processor/KalvorenAudioProcessor.h"
+#include "support/GoldenRender.h"
 #include "support/ReferenceTrimEngine.h"
 #include "support/TestSignals.h"
 
@@ -70,6 +71,14 @@ juce::AudioBuffer<Sample> speechBuffer (int channels, double sampleRate, double 
     }
 
     return buffer;
+}
+
+/** Raises the side-chain channels, from firstChannel on, above the target. */
+template <typename Sample>
+void raiseSideChain (juce::AudioBuffer<Sample>& buffer, int firstChannel, Sample gain)
+{
+    for (int channel = firstChannel; channel < buffer.getNumChannels(); ++channel)
+        buffer.applyGain (channel, 0, buffer.getNumSamples(), gain);
 }
 
 template <typename Sample>
@@ -180,7 +189,7 @@ TEST (BlockProcessing, FeedsTheEngineTheSelectedChannels)
         Rig rig (l.main, l.sideChain);
         rig.set (0.0f, 0.3f, 0.7f, 1.0f);
         auto buffer = speechBuffer<double> (rig.channels(), 48000.0, 2.0);
-        buffer.applyGain (l.main.size(), buffer.getNumChannels() - l.main.size(), 4.0); // side-chain above the target
+        raiseSideChain (buffer, l.main.size(), 4.0);
         const auto input = buffer;
         rig.process (buffer, 480);
 
@@ -365,7 +374,7 @@ TEST (BlockProcessing, NanParameterValuesFromAHostKeepTheOutputFinite)
             parameter->setValue (std::numeric_limits<float>::quiet_NaN());
 
     auto buffer = speechBuffer<float> (4, 48000.0, 0.5);
-    buffer.applyGain (2, 2, 4.0f);
+    raiseSideChain (buffer, 2, 4.0f);
     rig.process (buffer, 512);
 
     for (int channel = 0; channel < 2; ++channel)
@@ -383,37 +392,15 @@ TEST (BlockProcessing, LargerBlockThanAnnouncedIsStillProcessed)
     EXPECT_TRUE (identical (a, b));
 }
 
-// The sound itself, pinned: a stored render of speech-like material with a side-chain.
-// Any change to the arithmetic beyond float rounding shows here. KALVOREN_REGENERATE_GOLDEN=1
-// rewrites the stored render (only for a deliberate change of sound).
 TEST (BlockProcessing, RenderMatchesTheStoredGoldenOutput)
 {
-    Rig rig;
-    rig.set (0.25f, 0.2f, 0.6f, 0.5f);
-    auto buffer = speechBuffer<float> (4, 48000.0, 0.75);
-    buffer.applyGain (2, 2, 3.0f);
-    rig.process (buffer, 512);
+    Rig rig (stereo, stereo, GoldenRender::sampleRate, GoldenRender::blockSize);
+    rig.set (GoldenRender::level, GoldenRender::sense, GoldenRender::amount, GoldenRender::sideChain);
+    auto buffer = GoldenRender::input();
+    rig.process (buffer, GoldenRender::blockSize);
 
-    const auto golden = juce::File (KALVOREN_TEST_DATA_DIR).getChildFile ("golden-render-48k-stereo.f32");
-    const auto bytesPerChannel = sizeof (float) * (size_t) buffer.getNumSamples();
+    if (GoldenRender::regenerationRequested())
+        GoldenRender::store (buffer);
 
-    if (juce::SystemStats::getEnvironmentVariable ("KALVOREN_REGENERATE_GOLDEN", {}).isNotEmpty())
-    {
-        juce::MemoryBlock render;
-        render.append (buffer.getReadPointer (0), bytesPerChannel);
-        render.append (buffer.getReadPointer (1), bytesPerChannel);
-        ASSERT_TRUE (golden.replaceWithData (render.getData(), render.getSize()));
-    }
-
-    juce::MemoryBlock stored;
-    ASSERT_TRUE (golden.loadFileAsData (stored));
-    ASSERT_EQ (stored.getSize(), 2 * bytesPerChannel);
-
-    for (int channel = 0; channel < 2; ++channel)
-    {
-        const auto* expected = static_cast<const float*> (stored.getData()) + channel * buffer.getNumSamples();
-
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            ASSERT_NEAR (buffer.getSample (channel, i), expected[i], 1e-6f * std::max (1.0f, std::abs (expected[i]))) << "channel " << channel << " sample " << i;
-    }
+    GoldenRender::expectMatchesStored (buffer);
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Cross-builds the Windows x64 deliverables (Kalvoren.dll, Kalvoren.aaxdll) and their Wine
-# test hosts with mingw-w64, in ${KALVOREN_WINDOWS_BUILD_DIR:-build/windows}.
+# Cross-builds the Windows x64 deliverables (Kalvoren.dll, Kalvoren.aaxdll) and the test suites
+# that run them under Wine, with mingw-w64, in ${KALVOREN_WINDOWS_BUILD_DIR:-build/windows}.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -16,9 +16,7 @@ export CCACHE_NOHASHDIR=1
 cmake -S "$root" -B "$build" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-w64-x86_64.cmake" \
     -DJUCE_DIR=/usr/lib/x86_64-linux-gnu/cmake/JUCE-7.0.5 -DKALVOREN_WINDOWS_DEPS="$deps" \
-    -DCMAKE_BUILD_TYPE=Release -DKALVOREN_TESTS=OFF -DKALVOREN_BENCH=OFF \
+    -DCMAKE_BUILD_TYPE=Release -DKALVOREN_TESTS=ON -DKALVOREN_BENCH=OFF \
     -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >/dev/null
 
-targets=(Kalvoren_VST Kalvoren_AAX)
-[[ -f "$root/tests/windows/CMakeLists.txt" ]] && targets+=(KalvorenWineTests)
-cmake --build "$build" -j 2 "${targets[@]/#/--target=}"
+cmake --build "$build" -j 2 --target Kalvoren_VST Kalvoren_AAX KalvorenTests KalvorenVst2Tests KalvorenAaxTests

@@ -104,6 +104,9 @@ KalvorenAudioProcessorEditor::KalvorenAudioProcessorEditor (KalvorenAudioProcess
     const auto badgeImage = loadImage (BinaryData::amountKnob_png, BinaryData::amountKnob_pngSize);
     noticeButton.setImages (false, false, false, badgeImage, 1.0f, juce::Colours::transparentBlack, badgeImage, 1.0f, juce::Colours::transparentBlack, badgeImage, 1.0f, juce::Colours::transparentBlack, 0.0f);
 
+    // Every pixel is painted, so nothing behind needs drawing first; on Windows a window that
+    // is not opaque becomes a layered one, which a host's child window cannot show.
+    setOpaque (true);
     setSize (260, 550);
     startTimer (50);
 

@@ -3,6 +3,7 @@
 #include "AaxTestHost.h"
 #include "processor/KalvorenAudioProcessor.h"
 
+#include <future>
 #include <thread>
 
 namespace
@@ -188,22 +189,33 @@ TEST_F (AaxChunks, EachThreadGetsTheBytesOfItsOwnSizeRequest)
 {
     auto& plugin = *source.parameters;
     ASSERT_EQ (source.set ("dbMain", 0.25), kvAaxOk);
-    uint32_t otherSize = 0;
-    std::thread ([&]
-                 { EXPECT_EQ (plugin.chunkSize (kvAaxChunkPluginState, &otherSize), kvAaxOk); })
-        .join();
 
-    ASSERT_EQ (source.set ("dbMain", 0.5), kvAaxOk);
+    // One other thread asks for the size, then, after this thread has changed the value and
+    // made its own size request, for the data.
+    std::promise<void> sized, changed;
+    std::vector<uint8_t> other;
+    std::thread otherThread ([&]
+                             {
+                                 uint32_t otherSize = 0, otherWritten = 0;
+                                 EXPECT_EQ (plugin.chunkSize (kvAaxChunkPluginState, &otherSize), kvAaxOk);
+                                 sized.set_value();
+                                 changed.get_future().wait();
+                                 other.resize (otherSize);
+                                 EXPECT_EQ (plugin.readChunk (kvAaxChunkPluginState, other.data(), otherSize, &otherWritten), kvAaxOk); });
+
+    sized.get_future().wait();
+    EXPECT_EQ (source.set ("dbMain", 0.5), kvAaxOk);
     uint32_t ownSize = 0, written = 0;
-    ASSERT_EQ (plugin.chunkSize (kvAaxChunkPluginState, &ownSize), kvAaxOk);
+    EXPECT_EQ (plugin.chunkSize (kvAaxChunkPluginState, &ownSize), kvAaxOk);
+    changed.set_value();
+    otherThread.join();
 
-    // The other thread's data request still gets what its size request saw, not this thread's.
-    std::vector<uint8_t> other (otherSize), own (ownSize);
-    std::thread ([&]
-                 { EXPECT_EQ (plugin.readChunk (kvAaxChunkPluginState, other.data(), otherSize, &written), kvAaxOk); })
-        .join();
+    std::vector<uint8_t> own (ownSize);
     ASSERT_EQ (plugin.readChunk (kvAaxChunkPluginState, own.data(), ownSize, &written), kvAaxOk);
+    ASSERT_GT (other.size(), 9u);
+    ASSERT_GT (own.size(), 9u);
 
+    // The other thread's data request got what its size request saw, not this thread's.
     const std::string otherText (other.begin() + 8, other.end() - 1), ownText (own.begin() + 8, own.end() - 1);
     EXPECT_NE (otherText.find ("dbMain=\"0.25\""), std::string::npos) << otherText;
     EXPECT_NE (ownText.find ("dbMain=\"0.5\""), std::string::npos) << ownText;

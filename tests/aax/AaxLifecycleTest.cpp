@@ -151,11 +151,22 @@ TEST (AaxLifecycle, TheEditorIsPlacedInTheHostsWindow)
         SCOPED_TRACE (round);
         ASSERT_EQ (gui->openView (frame.nativeHandle()), kvAaxOk);
         EXPECT_EQ (frame.childWindows(), 1u);
+        EXPECT_EQ (frame.childBounds(), juce::Rectangle<int> (0, 0, 260, 550));
 
         KvAaxViewSize size {};
         ASSERT_EQ (gui->viewSize (&size), kvAaxOk);
         EXPECT_EQ (size.width, 260.0f);
         EXPECT_EQ (size.height, 550.0f);
+
+#if defined(_WIN32)
+        // An AAX host paints its plug-ins' views from the system's message loop, which the
+        // frame runs here; the Linux build of the layer has no such loop to paint from.
+        const auto shown = frame.captureOnceDrawn (260, 550, 5000);
+        EXPECT_GT (HostFrame::distinctColours (shown), 8) << "the editor drew nothing into the host's window";
+
+        if (round == 0)
+            HostFrame::keepScreenshot (shown, "aax-editor.png");
+#endif
 
         ASSERT_EQ (gui->closeView(), kvAaxOk);
         EXPECT_EQ (frame.childWindows(), 0u);

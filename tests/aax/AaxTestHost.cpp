@@ -6,7 +6,9 @@ AaxTestHost::AaxTestHost()
     : module (AaxTestModule::get())
 {
     if (module != nullptr)
+    {
         EXPECT_EQ (module->startup (nullptr), kvAaxOk);
+    }
 }
 
 AaxTestHost::~AaxTestHost()
@@ -37,7 +39,9 @@ const RecordingDescriptionHost::Effect* AaxTestHost::effect() const
 AaxTestHost::Instance& AaxTestHost::createInstance (int32_t stemFormat, double sampleRate)
 {
     if (effect() == nullptr)
+    {
         EXPECT_EQ (registerPlugin(), kvAaxOk);
+    }
 
     instances.push_back (std::make_unique<Instance>());
     auto& instance = *instances.back();

@@ -1,41 +1,42 @@
 #include "AaxTestModule.h"
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 namespace
 {
 template <typename Function>
-bool resolve (void* handle, const char* name, Function& function)
+bool resolve (juce::DynamicLibrary& library, const char* name, Function& function)
 {
-    function = reinterpret_cast<Function> (dlsym (handle, name));
+    function = reinterpret_cast<Function> (library.getFunction (name));
     return function != nullptr;
 }
 
 AaxTestModule load()
 {
     AaxTestModule module;
-    module.handle = dlopen (KALVOREN_AAX_MODULE, RTLD_NOW | RTLD_LOCAL);
+    module.library = std::make_shared<juce::DynamicLibrary>();
 
-    if (module.handle == nullptr)
+    if (! module.library->open (KALVOREN_AAX_MODULE))
     {
-        ADD_FAILURE() << "cannot load " << KALVOREN_AAX_MODULE << ": " << dlerror();
+        ADD_FAILURE() << "cannot load " << KALVOREN_AAX_MODULE;
         return module;
     }
 
-    bool complete = resolve (module.handle, "ACFStartup", module.startup);
-    complete = resolve (module.handle, "ACFRegisterPlugin", module.registerPlugin) && complete;
-    complete = resolve (module.handle, "ACFRegisterComponent", module.registerComponent) && complete;
-    complete = resolve (module.handle, "ACFGetClassFactory", module.getClassFactory) && complete;
-    complete = resolve (module.handle, "ACFCanUnloadNow", module.canUnloadNow) && complete;
-    complete = resolve (module.handle, "ACFGetSDKVersion", module.getSdkVersion) && complete;
-    complete = resolve (module.handle, "ACFShutdown", module.shutdown) && complete;
+    bool complete = resolve (*module.library, "ACFStartup", module.startup);
+    complete = resolve (*module.library, "ACFRegisterPlugin", module.registerPlugin) && complete;
+    complete = resolve (*module.library, "ACFRegisterComponent", module.registerComponent) && complete;
+    complete = resolve (*module.library, "ACFGetClassFactory", module.getClassFactory) && complete;
+    complete = resolve (*module.library, "ACFCanUnloadNow", module.canUnloadNow) && complete;
+    complete = resolve (*module.library, "ACFGetSDKVersion", module.getSdkVersion) && complete;
+    complete = resolve (*module.library, "ACFShutdown", module.shutdown) && complete;
 
     if (! complete)
     {
         ADD_FAILURE() << "an entry point is missing from " << KALVOREN_AAX_MODULE;
-        module.handle = nullptr;
+        return module;
     }
+
+    module.loaded = true;
 
     return module;
 }
@@ -43,10 +44,10 @@ AaxTestModule load()
 
 const AaxTestModule* AaxTestModule::get()
 {
-    // Stays loaded for the whole run, as a host keeps a plug-in library it still lists.
+    // Loaded for the whole run, as a host keeps a plug-in library it still lists.
     static const AaxTestModule module = load();
 
-    if (module.handle == nullptr)
+    if (! module.loaded)
     {
         ADD_FAILURE() << "Kalvoren.aaxdll is not loaded";
         return nullptr;
@@ -57,5 +58,5 @@ const AaxTestModule* AaxTestModule::get()
 
 void* AaxTestModule::exportedSymbol (const char* name) const
 {
-    return dlsym (handle, name);
+    return library->getFunction (name);
 }

@@ -2,6 +2,10 @@
 
 #include "KalvorenAaxInterface.h"
 
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
 /** The built Kalvoren.aaxdll, loaded once with the system loader, and its seven exports. */
 struct AaxTestModule
 {
@@ -13,7 +17,8 @@ struct AaxTestModule
     KvAaxGetSdkVersionFunction getSdkVersion = nullptr;
     KvAaxShutdownFunction shutdown = nullptr;
 
-    void* handle = nullptr;
+    bool loaded = false;
+    std::shared_ptr<juce::DynamicLibrary> library;
 
     /** The loaded module; fails the calling test (and answers null) if it cannot be loaded. */
     static const AaxTestModule* get();

@@ -1,7 +1,12 @@
 #pragma once
 
-/** A mapped top-level X window standing in for the frame a host gives a plug-in's editor.
-    available() is false without an X display, and tests that need one then skip.
+#include <juce_graphics/juce_graphics.h>
+
+#include <functional>
+
+/** A visible top-level window standing in for the frame a host gives a plug-in's editor:
+    an X window on Linux, an HWND on Windows. available() is false without a display, and
+    tests that need one then skip.
 */
 class HostFrame
 {
@@ -12,15 +17,42 @@ public:
     HostFrame (const HostFrame&) = delete;
     HostFrame& operator= (const HostFrame&) = delete;
 
-    bool available() const { return display != nullptr; }
+    bool available() const;
 
-    /** The window as hosts pass it to a plug-in: the X window id in a pointer. */
+    /** The window as hosts pass it to a plug-in: the X window id or the HWND in a pointer. */
     void* nativeHandle() const;
 
     /** How many windows the plug-in has placed inside the frame. */
     unsigned int childWindows() const;
 
+    /** Where the first of those windows sits, relative to the frame; empty if there is none. */
+    juce::Rectangle<int> childBounds() const;
+
+    /** Runs the host's side of the event loop: on Windows this thread's message loop, which
+        the editor paints from; on Linux it only flushes and waits, the plug-in's own event
+        handling being driven by its idle call or its own thread. */
+    void runEvents (int milliseconds) const;
+
+    /** What the frame shows in its top-left width x height pixels. */
+    juce::Image capture (int width, int height) const;
+
+    /** Runs events, and hostIdle between them, for up to timeoutMilliseconds until the frame
+        shows the editor drawn (more than a few colours); answers the last capture. */
+    juce::Image captureOnceDrawn (int width, int height, int timeoutMilliseconds, const std::function<void()>& hostIdle = {}) const;
+
+    /** How many different colours an image has, up to the limit. */
+    static int distinctColours (const juce::Image&, int limit = 64);
+
+    /** Saves the image as a PNG named fileName in $KALVOREN_SCREENSHOT_DIR, when that is set,
+        so a run can leave what the editor looked like behind as an artifact. */
+    static void keepScreenshot (const juce::Image&, const juce::String& fileName);
+
 private:
+#if defined(_WIN32)
+    void* topLevel = nullptr;
+    void* frame = nullptr;
+#else
     struct _XDisplay* display = nullptr;
     unsigned long frame = 0;
+#endif
 };

@@ -41,7 +41,15 @@ TEST (Vst2Editor, OpensInsideTheHostWindowAtItsFixedSizeAndCloses)
         ASSERT_EQ (host.dispatch (Vst2::effEditOpen, 0, 0, window.nativeHandle()), 1);
         idle (host);
         EXPECT_EQ (window.childWindows(), 1u);
+        EXPECT_EQ (window.childBounds(), juce::Rectangle<int> (0, 0, 260, 550));
         expectFixedSize (host);
+
+        const auto shown = window.captureOnceDrawn (260, 550, 5000, [&]
+                                                    { host.dispatch (Vst2::effEditIdle); });
+        EXPECT_GT (HostFrame::distinctColours (shown), 8) << "the editor drew nothing into the host's window";
+
+        if (round == 0)
+            HostFrame::keepScreenshot (shown, "vst2-editor.png");
 
         host.dispatch (Vst2::effEditClose);
         idle (host);

@@ -2,6 +2,7 @@
 
 #include "Vst2TestHost.h"
 #include "processor/KalvorenAudioProcessor.h"
+#include "support/GoldenRender.h"
 #include "support/TestSignals.h"
 
 #include <array>
@@ -265,4 +266,30 @@ TEST (Vst2Processing, OfflineHostsStillGetTheSameOutput)
     host.setMains (true);
 
     EXPECT_EQ (runThroughHost<float> (host, material)[0], runThroughProcessor<float> (riding, material)[0]);
+}
+
+// What a host hears from this build of the module, on whichever platform it was built for,
+// against the render stored from the reference build.
+TEST (Vst2Processing, RenderMatchesTheStoredGoldenOutput)
+{
+    Vst2TestHost::Settings settings;
+    settings.sampleRate = GoldenRender::sampleRate;
+    settings.blockSize = GoldenRender::blockSize;
+    Vst2TestHost host (settings);
+    ASSERT_NE (host.createAndStart(), nullptr);
+    apply (host, { 1.0f, GoldenRender::level, GoldenRender::sense, GoldenRender::amount, GoldenRender::sideChain });
+
+    auto buffer = GoldenRender::input();
+
+    for (int start = 0; start < buffer.getNumSamples(); start += GoldenRender::blockSize)
+    {
+        float* channels[4];
+
+        for (int c = 0; c < 4; ++c)
+            channels[c] = buffer.getWritePointer (c, start);
+
+        host.effect()->processReplacing (host.effect(), channels, channels, std::min (GoldenRender::blockSize, buffer.getNumSamples() - start));
+    }
+
+    GoldenRender::expectMatchesStored (buffer);
 }

@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <juce_core/juce_core.h>
+
 #include <cstring>
-#include <dlfcn.h>
 
 namespace
 {
@@ -42,15 +43,15 @@ Vst2::AEffect* (*Vst2TestHost::entryPoint()) (Vst2::audioMasterCallback)
     // Loaded once and never unloaded, as most hosts do with plug-in modules.
     static const Entry entry = []() -> Entry
     {
-        void* module = dlopen (KALVOREN_VST2_MODULE, RTLD_NOW | RTLD_LOCAL);
+        static juce::DynamicLibrary module;
 
-        if (module == nullptr)
+        if (! module.open (KALVOREN_VST2_MODULE))
         {
-            ADD_FAILURE() << "dlopen failed: " << dlerror();
+            ADD_FAILURE() << "cannot load " << KALVOREN_VST2_MODULE;
             return nullptr;
         }
 
-        return reinterpret_cast<Entry> (dlsym (module, "VSTPluginMain"));
+        return reinterpret_cast<Entry> (module.getFunction ("VSTPluginMain"));
     }();
 
     return entry;

@@ -53,7 +53,9 @@ void hammer (bool doublePrecision)
     host.dispatch (Vst2::effOpen);
 
     if (doublePrecision)
+    {
         ASSERT_EQ (host.dispatch (Vst2::effSetProcessPrecision, 0, Vst2::kVstProcessPrecision64), 1);
+    }
 
     host.dispatch (Vst2::effSetSampleRate, 0, 0, nullptr, 48000.0f);
     host.dispatch (Vst2::effSetBlockSize, 0, blockSize);
