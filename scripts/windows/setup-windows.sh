@@ -16,20 +16,12 @@ packages=(
     mingw-w64-x86-64-dev libz-mingw-w64-dev
     wine wine64 wine64-preloader fonts-wine
     xvfb xauth python3-pefile ccache cmake ninja-build dpkg-dev
+    googletest
 )
-missing=()
-for package in "${packages[@]}"; do
-    status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
-    [[ "$status" == "install ok installed" ]] || missing+=("$package")
-done
-if ((${#missing[@]} > 0)); then
-    echo "Installing: ${missing[*]}"
-    "${sudo_cmd[@]}" apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+"$root/scripts/install-packages.sh" "${packages[@]}"
 
-# The deps are rebuilt only when this script or the toolchain file changes.
-stamp_value=$(cat "${BASH_SOURCE[0]}" "$toolchain" | sha256sum | cut -d' ' -f1)
+# The deps are rebuilt only when the toolchain file or the recipe below, from here on, changes.
+stamp_value=$(cat <(sed -n '/^# The deps are rebuilt/,$p' "${BASH_SOURCE[0]}") "$toolchain" | sha256sum | cut -d' ' -f1)
 if [[ -f "$deps/.stamp" && "$(cat "$deps/.stamp")" == "$stamp_value" ]]; then
     exit 0
 fi

@@ -6,9 +6,16 @@ constexpr double twoPiTimes800Hz = 5026.548245743669;
 constexpr double twoPiTimes350Hz = 2199.114857512855;
 constexpr double detectorAlphaDivisor = 1.6; // 2 * Q for Q = 0.8
 
-TrimEngine::BiquadCoefficients designLowPass (double sampleRate)
+enum class Response
 {
-    const double omega = twoPiTimes800Hz / sampleRate;
+    lowPass,
+    highPass
+};
+
+/** The detector's two filters share Q and so their denominator; only the numerator differs. */
+TrimEngine::BiquadCoefficients designDetectorFilter (Response response, double twoPiTimesFrequency, double sampleRate)
+{
+    const double omega = twoPiTimesFrequency / sampleRate;
     const double alpha = std::sin (omega) / detectorAlphaDivisor;
     const double cosine = std::cos (omega);
 
@@ -16,25 +23,19 @@ TrimEngine::BiquadCoefficients designLowPass (double sampleRate)
     c.a0 = 1.0 + alpha;
     c.a1 = -2.0 * cosine;
     c.a2 = 1.0 - alpha;
-    c.b0 = (1.0 - cosine) / 2.0;
-    c.b1 = 1.0 - cosine;
-    c.b2 = (1.0 - cosine) / 2.0;
-    return c;
-}
 
-TrimEngine::BiquadCoefficients designHighPass (double sampleRate)
-{
-    const double omega = twoPiTimes350Hz / sampleRate;
-    const double alpha = std::sin (omega) / detectorAlphaDivisor;
-    const double cosine = std::cos (omega);
+    if (response == Response::lowPass)
+    {
+        c.b0 = (1.0 - cosine) / 2.0;
+        c.b1 = 1.0 - cosine;
+    }
+    else
+    {
+        c.b0 = (1.0 + cosine) / 2.0;
+        c.b1 = -(1.0 + cosine);
+    }
 
-    TrimEngine::BiquadCoefficients c;
-    c.a0 = 1.0 + alpha;
-    c.a1 = -2.0 * cosine;
-    c.a2 = 1.0 - alpha;
-    c.b0 = (1.0 + cosine) / 2.0;
-    c.b1 = -(1.0 + cosine);
-    c.b2 = (1.0 + cosine) / 2.0;
+    c.b2 = c.b0;
     return c;
 }
 } // namespace
@@ -56,8 +57,8 @@ void TrimEngine::prepare (double sampleRate)
     followers.sideChainAttack = followerCoefficient (sampleRate, 10.0);
     followers.sideChainRelease = followerCoefficient (sampleRate, 200.0);
 
-    detectorLowPass = designLowPass (sampleRate);
-    detectorHighPass = designHighPass (sampleRate);
+    detectorLowPass = designDetectorFilter (Response::lowPass, twoPiTimes800Hz, sampleRate);
+    detectorHighPass = designDetectorFilter (Response::highPass, twoPiTimes350Hz, sampleRate);
     kernel.lowPass.setFrom (detectorLowPass);
     kernel.highPass.setFrom (detectorHighPass);
 

@@ -50,9 +50,23 @@ protected:
 
         for (int i = 0; i < 5; ++i)
             host.effect()->setParameter (host.effect(), i, custom[i]);
+
+        saved = getChunk (host);
+        values = parameters (host);
+    }
+
+    /** Another instance's state, so that a wrongly accepted block would show. */
+    static Bytes defaultsOfAnotherInstance()
+    {
+        Vst2TestHost other;
+        EXPECT_NE (other.create(), nullptr);
+        return getChunk (other);
     }
 
     Vst2TestHost host;
+    // The custom state as saved, and its parameter values.
+    Bytes saved;
+    std::array<float, 5> values {};
 };
 } // namespace
 
@@ -75,9 +89,6 @@ TEST_F (Vst2Chunk, ChunkIsTheProcessorsSavedStateByteForByte)
 
 TEST_F (Vst2Chunk, ChunkRestoresAnotherInstanceAndNotifiesTheHostOfEveryParameter)
 {
-    const auto saved = getChunk (host);
-    const auto values = parameters (host);
-
     for (int index : { 0, 1 })
     {
         Vst2TestHost other;
@@ -99,13 +110,8 @@ TEST_F (Vst2Chunk, ReadingAndWritingTheSameChunkChangesNothing)
 
 TEST_F (Vst2Chunk, GarbageChunksLeaveTheStateAlone)
 {
-    const auto saved = getChunk (host);
-    const auto values = parameters (host);
-
-    // Another instance's state, so that a wrongly accepted block would show.
-    Vst2TestHost other;
-    ASSERT_NE (other.create(), nullptr);
-    const auto defaults = getChunk (other);
+    const auto defaults = defaultsOfAnotherInstance();
+    ASSERT_FALSE (defaults.empty());
 
     auto wrongMagic = defaults;
     wrongMagic[0] = 'X';
@@ -146,12 +152,8 @@ TEST_F (Vst2Chunk, GarbageChunksLeaveTheStateAlone)
 
 TEST_F (Vst2Chunk, TruncatedChunksLeaveTheStateAlone)
 {
-    const auto saved = getChunk (host);
-    const auto values = parameters (host);
-
-    Vst2TestHost other;
-    ASSERT_NE (other.create(), nullptr);
-    const auto defaults = getChunk (other);
+    const auto defaults = defaultsOfAnotherInstance();
+    ASSERT_FALSE (defaults.empty());
 
     // Only the final zero byte may go: without it the text is still complete.
     for (size_t length = 0; length + 1 < defaults.size(); ++length)
