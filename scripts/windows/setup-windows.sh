@@ -16,7 +16,7 @@ packages=(
     mingw-w64-x86-64-dev libz-mingw-w64-dev
     wine wine64 wine64-preloader fonts-wine
     xvfb xauth python3-pefile ccache cmake ninja-build dpkg-dev
-    googletest
+    googletest nsis
 )
 "$root/scripts/install-packages.sh" "${packages[@]}"
 

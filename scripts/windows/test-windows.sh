@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the Windows x64 deliverables with mingw-w64 and tests them: PE image checks, then the
-# cross-built test suites (the unit suite and the VST2 and AAX hosts) run under Wine. Audio is
-# checked against the render stored from the Linux build; the editors' screenshots and the
-# suites' reports are left in <build>/artifacts/.
+# Builds the Windows x64 deliverables and their installer with mingw-w64 and makensis and tests
+# them: PE image checks, the cross-built test suites (the unit suite and the VST2 and AAX hosts)
+# under Wine, then the installer and uninstaller in a fresh Wine prefix. Audio is checked
+# against the render stored from the Linux build; the editors' screenshots and the suites'
+# reports are left in <build>/artifacts/.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -10,6 +11,7 @@ build=${KALVOREN_WINDOWS_BUILD_DIR:-$root/build/windows}
 
 KALVOREN_WINDOWS_BUILD_DIR="$build" "$root/scripts/windows/build-windows.sh"
 
+version=$(sed -n 's/^project(Kalvoren VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
 vst="$build/Kalvoren_artefacts/Release/VST/Kalvoren.dll"
 aax="$build/formats/aax/Kalvoren.aaxdll"
 artifacts="$build/artifacts"
@@ -46,6 +48,11 @@ done
 for screenshot in vst2-editor.png aax-editor.png; do
     [[ -s "$artifacts/$screenshot" ]] || failed+=("$screenshot")
 done
+
+echo "== the installer under Wine"
+restart_wine
+"$root/tests/windows/check_installer.sh" "$build/Kalvoren-$version-Windows-x64-Setup.exe" "$vst" "$aax" \
+    "$build/installer-check" || failed+=(installer)
 
 if ((${#failed[@]} > 0)); then
     echo "FAILED under Wine: ${failed[*]} (logs in $artifacts)" >&2

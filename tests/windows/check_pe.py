@@ -1,5 +1,6 @@
-"""Checks a Windows deliverable's PE image: x64 DLL, the expected exports and nothing more,
-imports from system DLLs only, and the version resource users see in Explorer.
+"""Checks a Windows deliverable's PE image: x64 DLL named as expected in its export directory,
+the expected exports and nothing more, imports from system DLLs only, and the version resource
+users see in Explorer.
 
     check_pe.py <module> <OriginalFilename> <export> [<export>...]
 """
@@ -51,7 +52,9 @@ def main():
     check(pe.OPTIONAL_HEADER.Magic == 0x20B, "PE32+ image")
     check(pe.is_dll(), "a DLL")
 
-    exported = {symbol.name.decode() for symbol in getattr(pe, "DIRECTORY_ENTRY_EXPORT").symbols if symbol.name}
+    export_directory = getattr(pe, "DIRECTORY_ENTRY_EXPORT")
+    check(export_directory.name.decode() == original_name, f"export directory names the module {original_name}")
+    exported = {symbol.name.decode() for symbol in export_directory.symbols if symbol.name}
     check(exported == exports, f"exports are {sorted(exports)}, got {sorted(exported)}")
 
     imported = {entry.dll.decode().lower() for entry in getattr(pe, "DIRECTORY_ENTRY_IMPORT", [])}
