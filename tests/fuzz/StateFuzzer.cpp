@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstdlib>
 
+// libFuzzer's entry point, called for every input it tries.
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
+
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     static KalvorenAudioProcessor processor;
