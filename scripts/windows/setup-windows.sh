@@ -26,11 +26,18 @@ if [[ -f "$deps/.stamp" && "$(cat "$deps/.stamp")" == "$stamp_value" ]]; then
     exit 0
 fi
 
-# Source packages come from the same mirrors as the binary ones.
+# Source packages come from the same mirrors as the binary ones, whichever of apt's two
+# formats (deb822 on fresh installations, one-line on upgraded ones) lists them.
 src_list=/etc/apt/sources.list.d/kalvoren-deb-src.sources
-if [[ ! -f "$src_list" ]]; then
-    sed -n '/^Types:/,$p' /etc/apt/sources.list.d/debian.sources | sed 's/^Types: deb$/Types: deb-src/' |
-        "${sudo_cmd[@]}" tee "$src_list" >/dev/null
+one_line_src_list=/etc/apt/sources.list.d/kalvoren-deb-src.list
+if [[ ! -f "$src_list" && ! -f "$one_line_src_list" ]]; then
+    if [[ -f /etc/apt/sources.list.d/debian.sources ]]; then
+        sed -n '/^Types:/,$p' /etc/apt/sources.list.d/debian.sources | sed 's/^Types: deb$/Types: deb-src/' |
+            "${sudo_cmd[@]}" tee "$src_list" >/dev/null
+    fi
+    if [[ -f /etc/apt/sources.list ]]; then
+        sed -n 's/^deb \(.*\)/deb-src \1/p' /etc/apt/sources.list | "${sudo_cmd[@]}" tee "$one_line_src_list" >/dev/null
+    fi
     "${sudo_cmd[@]}" apt-get update -qq
 fi
 
