@@ -15,11 +15,6 @@ namespace
 constexpr int initialPreparedLength = 1024;
 constexpr int maximumStepCount = 2048;
 
-void copyText (const juce::String& source, char* destination, size_t capacity)
-{
-    source.copyToUTF8 (destination, capacity);
-}
-
 /** The host's view of a parameter (its own ID when it has one, its index otherwise). */
 juce::String identifierOf (juce::AudioProcessorParameter& parameter)
 {
@@ -256,9 +251,9 @@ KvAaxResult AaxProcessorWrapper::describeParameter (int32_t index, KvAaxParamete
                                       const auto name = parameter.getName (kvAaxMaxParameterNameLength);
 
                                       *info = {};
-                                      copyText (parameterIds[index], info->identifier, sizeof (info->identifier));
-                                      copyText (name, info->name, sizeof (info->name));
-                                      copyText (name.substring (0, kvAaxShortParameterNameLength), info->shortName, sizeof (info->shortName));
+                                      parameterIds[index].copyToUTF8 (info->identifier, sizeof (info->identifier));
+                                      name.copyToUTF8 (info->name, sizeof (info->name));
+                                      name.substring (0, kvAaxShortParameterNameLength).copyToUTF8 (info->shortName, sizeof (info->shortName));
                                       info->isDiscrete = parameter.isDiscrete() ? 1 : 0;
                                       info->numberOfSteps = juce::jlimit (2, maximumStepCount, parameter.getNumSteps());
                                       info->defaultValue = (double) parameter.getDefaultValue();
@@ -344,7 +339,7 @@ KvAaxResult AaxProcessorWrapper::valueToText (const char* parameterId, double no
                                   {
                                       const auto value = (float) juce::jlimit (0.0, 1.0, normalisedValue);
                                       const auto shown = parameters[(size_t) index]->getText (value, maxCharacters).substring (0, maxCharacters);
-                                      copyText (shown, text, (size_t) textCapacity);
+                                      shown.copyToUTF8 (text, (size_t) textCapacity);
                                       return (KvAaxResult) kvAaxOk; });
 }
 
@@ -422,21 +417,24 @@ juce::MemoryBlock AaxProcessorWrapper::makeChunk (uint32_t chunkId) const
     return block;
 }
 
+bool AaxProcessorWrapper::isKnownChunk (uint32_t chunkId) noexcept
+{
+    return chunkId == kvAaxChunkAllParameters || chunkId == kvAaxChunkPluginState;
+}
+
 KvAaxResult AaxProcessorWrapper::chunkSize (uint32_t chunkId, uint32_t* size)
 {
     if (size == nullptr)
         return kvAaxErrorNullObject;
 
-    if (chunkId != kvAaxChunkAllParameters && chunkId != kvAaxChunkPluginState)
+    if (! isKnownChunk (chunkId))
         return kvAaxErrorInvalidChunkId;
 
     return AaxResultError::guard ([&]
                                   {
                                       // Kept for this thread's data request, which must see the same bytes.
                                       auto& pending = pendingChunk.get();
-                                      pending.chunkId = chunkId;
-                                      pending.data = makeChunk (chunkId);
-                                      pending.valid = true;
+                                      pending = { chunkId, makeChunk (chunkId) };
                                       *size = (uint32_t) pending.data.getSize();
                                       return (KvAaxResult) kvAaxOk; });
 }
@@ -446,19 +444,16 @@ KvAaxResult AaxProcessorWrapper::readChunk (uint32_t chunkId, void* data, uint32
     if (data == nullptr || written == nullptr)
         return kvAaxErrorNullObject;
 
-    if (chunkId != kvAaxChunkAllParameters && chunkId != kvAaxChunkPluginState)
+    if (! isKnownChunk (chunkId))
         return kvAaxErrorInvalidChunkId;
 
     return AaxResultError::guard ([&]
                                   {
                                       auto& pending = pendingChunk.get();
 
-                                      if (! pending.valid || pending.chunkId != chunkId)
-                                      {
-                                          pending.chunkId = chunkId;
-                                          pending.data = makeChunk (chunkId);
-                                          pending.valid = true;
-                                      }
+                                      // Without a size request for this chunk first, the data is made now.
+                                      if (pending.chunkId != chunkId)
+                                          pending = { chunkId, makeChunk (chunkId) };
 
                                       if (pending.data.getSize() > capacity)
                                           return (KvAaxResult) kvAaxErrorIncorrectChunkSize;
@@ -536,7 +531,7 @@ KvAaxResult AaxProcessorWrapper::writeChunk (uint32_t chunkId, const void* data,
     if (data == nullptr && size > 0)
         return kvAaxErrorNullObject;
 
-    if (chunkId != kvAaxChunkAllParameters && chunkId != kvAaxChunkPluginState)
+    if (! isKnownChunk (chunkId))
         return kvAaxErrorInvalidChunkId;
 
     return AaxResultError::guard ([&]

@@ -61,12 +61,14 @@ public:
     static constexpr int maximumSliceLength = 16384;
 
 private:
+    /** A chunk made for a size request, kept for the data request that follows it. */
     struct PendingChunk
     {
-        uint32_t chunkId = 0;
+        uint32_t chunkId = 0; // 0 while none is pending: no chunk has that ID
         juce::MemoryBlock data;
-        bool valid = false;
     };
+
+    static bool isKnownChunk (uint32_t chunkId) noexcept;
 
     int indexOf (const char* parameterId) const;
     KvAaxResult configure (bool withSideChain);
