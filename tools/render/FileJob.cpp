@@ -72,10 +72,8 @@ juce::Result FileJob::render()
 
     session->prepare (target.sampleRate, plan.blockSize);
 
-    const auto folder = target.output.getParentDirectory();
-
-    if (! folder.isDirectory() && folder.createDirectory().failed())
-        return juce::Result::fail ("cannot create folder " + folder.getFullPathName());
+    if (auto result = createFolderFor (target.output); result.failed())
+        return result;
 
     // The output appears under its name only when complete; an interrupted run leaves at
     // most a hidden temporary file, and the destructor removes it on any early return.
@@ -169,10 +167,8 @@ juce::Result FileJob::writePlot (const LevelStatistics& statistics) const
     if (! target.plot.has_value())
         return juce::Result::ok();
 
-    const auto folder = target.plot->getParentDirectory();
-
-    if (! folder.isDirectory() && folder.createDirectory().failed())
-        return juce::Result::fail ("cannot create folder " + folder.getFullPathName());
+    if (auto result = createFolderFor (*target.plot); result.failed())
+        return result;
 
     const juce::TemporaryFile temporary (*target.plot, juce::TemporaryFile::useHiddenFile);
     const LevelPlot plot (statistics.getPoints(), summary, target.input.getFileName());
@@ -181,6 +177,16 @@ juce::Result FileJob::writePlot (const LevelStatistics& statistics) const
         return result;
 
     return moveIntoPlace (temporary.getFile(), *target.plot);
+}
+
+juce::Result FileJob::createFolderFor (const juce::File& file)
+{
+    const auto folder = file.getParentDirectory();
+
+    if (! folder.isDirectory() && folder.createDirectory().failed())
+        return juce::Result::fail ("cannot create folder " + folder.getFullPathName());
+
+    return juce::Result::ok();
 }
 
 juce::Result FileJob::moveIntoPlace (const juce::File& temporary, const juce::File& destination) const

@@ -41,6 +41,7 @@ private:
     juce::Result renderInto (juce::AudioFormatWriter& writer, juce::AudioFormatReader& reader, juce::AudioFormatReader* sideChainReader, class PluginSession& session, LevelStatistics& statistics);
     juce::Result writePlot (const LevelStatistics& statistics) const;
     juce::Result moveIntoPlace (const juce::File& temporary, const juce::File& destination) const;
+    static juce::Result createFolderFor (const juce::File&);
 
     const RenderPlan& plan;
     const RenderPlan::Target target;
