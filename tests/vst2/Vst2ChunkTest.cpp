@@ -11,31 +11,9 @@ namespace
 {
 using Bytes = std::vector<char>;
 
-Bytes getChunk (Vst2TestHost& host, int index = 0)
-{
-    void* data = nullptr;
-    const auto size = host.dispatch (Vst2::effGetChunk, index, 0, &data);
-
-    if (size <= 0 || data == nullptr)
-        return {};
-
-    const auto* bytes = static_cast<const char*> (data);
-    return Bytes (bytes, bytes + size);
-}
-
 void setChunk (Vst2TestHost& host, Bytes bytes, int index = 0)
 {
     host.dispatch (Vst2::effSetChunk, index, (Vst2::VstIntPtr) bytes.size(), bytes.data());
-}
-
-std::array<float, 5> parameters (Vst2TestHost& host)
-{
-    std::array<float, 5> values {};
-
-    for (int i = 0; i < 5; ++i)
-        values[(size_t) i] = host.effect()->getParameter (host.effect(), i);
-
-    return values;
 }
 
 class Vst2Chunk : public ::testing::Test
@@ -46,13 +24,10 @@ protected:
         ASSERT_NE (host.create(), nullptr);
         host.dispatch (Vst2::effOpen);
 
-        const float custom[] = { 0.0f, 0.321f, 0.7f, 0.25f, 0.9f };
+        host.setParameterValues ({ 0.0f, 0.321f, 0.7f, 0.25f, 0.9f });
 
-        for (int i = 0; i < 5; ++i)
-            host.effect()->setParameter (host.effect(), i, custom[i]);
-
-        saved = getChunk (host);
-        values = parameters (host);
+        saved = host.chunk();
+        values = host.parameterValues();
     }
 
     /** Another instance's state, so that a wrongly accepted block would show. */
@@ -60,13 +35,13 @@ protected:
     {
         Vst2TestHost other;
         EXPECT_NE (other.create(), nullptr);
-        return getChunk (other);
+        return other.chunk();
     }
 
     Vst2TestHost host;
     // The custom state as saved, and its parameter values.
     Bytes saved;
-    std::array<float, 5> values {};
+    Vst2TestHost::Values values {};
 };
 } // namespace
 
@@ -81,8 +56,8 @@ TEST_F (Vst2Chunk, ChunkIsTheProcessorsSavedStateByteForByte)
     processor.getStateInformation (expected);
     const Bytes expectedBytes (static_cast<const char*> (expected.getData()), static_cast<const char*> (expected.getData()) + expected.getSize());
 
-    EXPECT_EQ (getChunk (host, 0), expectedBytes);
-    EXPECT_EQ (getChunk (host, 1), expectedBytes);
+    EXPECT_EQ (host.chunk (0), expectedBytes);
+    EXPECT_EQ (host.chunk (1), expectedBytes);
     ASSERT_GE (expectedBytes.size(), 9u);
     EXPECT_EQ (std::memcmp (expectedBytes.data(), "VC2!", 4), 0);
 }
@@ -94,18 +69,18 @@ TEST_F (Vst2Chunk, ChunkRestoresAnotherInstanceAndNotifiesTheHostOfEveryParamete
         Vst2TestHost other;
         ASSERT_NE (other.create(), nullptr);
         setChunk (other, saved, index);
-        EXPECT_EQ (parameters (other), values) << "index " << index;
+        EXPECT_EQ (other.parameterValues(), values) << "index " << index;
         EXPECT_EQ (other.automations, 5);
         EXPECT_EQ (other.lastAutomatedIndex, 4);
-        EXPECT_EQ (getChunk (other), saved);
+        EXPECT_EQ (other.chunk(), saved);
     }
 }
 
 TEST_F (Vst2Chunk, ReadingAndWritingTheSameChunkChangesNothing)
 {
-    const auto before = parameters (host);
-    setChunk (host, getChunk (host));
-    EXPECT_EQ (parameters (host), before);
+    const auto before = host.parameterValues();
+    setChunk (host, host.chunk());
+    EXPECT_EQ (host.parameterValues(), before);
 }
 
 TEST_F (Vst2Chunk, GarbageChunksLeaveTheStateAlone)
@@ -139,15 +114,15 @@ TEST_F (Vst2Chunk, GarbageChunksLeaveTheStateAlone)
     {
         setChunk (host, bytes);
         setChunk (host, bytes, 1);
-        ASSERT_EQ (parameters (host), values) << what;
+        ASSERT_EQ (host.parameterValues(), values) << what;
     }
 
     // A size of zero or below, or no data, is refused before anything is read.
     host.dispatch (Vst2::effSetChunk, 0, 0, const_cast<char*> (defaults.data()));
     host.dispatch (Vst2::effSetChunk, 0, -5, const_cast<char*> (defaults.data()));
     host.dispatch (Vst2::effSetChunk, 0, 100, nullptr);
-    EXPECT_EQ (parameters (host), values);
-    EXPECT_EQ (getChunk (host), saved);
+    EXPECT_EQ (host.parameterValues(), values);
+    EXPECT_EQ (host.chunk(), saved);
 }
 
 TEST_F (Vst2Chunk, TruncatedChunksLeaveTheStateAlone)
@@ -159,7 +134,7 @@ TEST_F (Vst2Chunk, TruncatedChunksLeaveTheStateAlone)
     for (size_t length = 0; length + 1 < defaults.size(); ++length)
     {
         setChunk (host, Bytes (defaults.begin(), defaults.begin() + (long) length));
-        EXPECT_EQ (parameters (host), values) << "truncated to " << length << " of " << defaults.size() << " bytes";
+        EXPECT_EQ (host.parameterValues(), values) << "truncated to " << length << " of " << defaults.size() << " bytes";
         setChunk (host, saved);
     }
 }

@@ -14,23 +14,6 @@ namespace
 {
 constexpr int announcedBlockSize = 256;
 
-std::array<float, 5> parameters (Vst2::AEffect* e)
-{
-    std::array<float, 5> values {};
-
-    for (int i = 0; i < 5; ++i)
-        values[(size_t) i] = e->getParameter (e, i);
-
-    return values;
-}
-
-std::vector<char> chunk (Vst2TestHost& host)
-{
-    void* data = nullptr;
-    const auto size = host.dispatch (Vst2::effGetChunk, 0, 0, &data);
-    return size > 0 ? std::vector<char> (static_cast<char*> (data), static_cast<char*> (data) + size) : std::vector<char> {};
-}
-
 class Vst2HostFault : public ::testing::Test
 {
 protected:
@@ -42,13 +25,9 @@ protected:
         ASSERT_NE (host->createAndStart(), nullptr);
         e = host->effect();
 
-        const float custom[] = { 1.0f, 0.8f, 0.1f, 0.6f, 0.4f };
-
-        for (int i = 0; i < 5; ++i)
-            e->setParameter (e, i, custom[i]);
-
-        before = parameters (e);
-        savedChunk = chunk (*host);
+        host->setParameterValues ({ 1.0f, 0.8f, 0.1f, 0.6f, 0.4f });
+        before = host->parameterValues();
+        savedChunk = host->chunk();
     }
 
     bool writesNothing (Vst2::VstInt32 opcode, Vst2::VstInt32 index)
@@ -60,10 +39,23 @@ protected:
         return buffer == untouched;
     }
 
+    /** Closes the instance and starts a fresh one with the fixture's parameter values. */
+    bool restartWithTheSameParameters()
+    {
+        host->close();
+
+        if (host->createAndStart() == nullptr)
+            return false;
+
+        e = host->effect();
+        host->setParameterValues (before);
+        return true;
+    }
+
     void expectStateKept()
     {
-        EXPECT_EQ (parameters (e), before);
-        EXPECT_EQ (chunk (*host), savedChunk);
+        EXPECT_EQ (host->parameterValues(), before);
+        EXPECT_EQ (host->chunk(), savedChunk);
     }
 
     /** Processes speech in blocks of the given length; returns main channel 0. */
@@ -85,7 +77,7 @@ protected:
 
     std::unique_ptr<Vst2TestHost> host;
     Vst2::AEffect* e = nullptr;
-    std::array<float, 5> before {};
+    Vst2TestHost::Values before {};
     std::vector<char> savedChunk;
 };
 } // namespace
@@ -176,12 +168,7 @@ TEST_F (Vst2HostFault, ZeroLengthBlocksChangeNothing)
     const auto reference = process (announcedBlockSize, 4096);
 
     // The same again on a fresh instance, with empty blocks in between.
-    host->close();
-    ASSERT_NE (host->createAndStart(), nullptr);
-    e = host->effect();
-
-    for (int i = 0; i < 5; ++i)
-        e->setParameter (e, i, before[(size_t) i]);
+    ASSERT_TRUE (restartWithTheSameParameters());
 
     std::array<float, 4> sentinel { 7.0f, 7.0f, 7.0f, 7.0f };
     float* inputs[4] = { sentinel.data(), sentinel.data(), sentinel.data(), sentinel.data() };
@@ -200,12 +187,7 @@ TEST_F (Vst2HostFault, BlocksLongerThanAnnouncedAreProcessedInFull)
 {
     const auto reference = process (announcedBlockSize, 8192);
 
-    host->close();
-    ASSERT_NE (host->createAndStart(), nullptr);
-    e = host->effect();
-
-    for (int i = 0; i < 5; ++i)
-        e->setParameter (e, i, before[(size_t) i]);
+    ASSERT_TRUE (restartWithTheSameParameters());
 
     EXPECT_EQ (process (announcedBlockSize * 8, 8192), reference);
 }
@@ -222,9 +204,7 @@ TEST_F (Vst2HostFault, ProcessingWithoutSwitchingOnStillWorks)
     e = host->effect();
     host->dispatch (Vst2::effSetSampleRate, 0, 0, nullptr, 48000.0f);
     host->dispatch (Vst2::effSetBlockSize, 0, announcedBlockSize);
-
-    for (int i = 0; i < 5; ++i)
-        e->setParameter (e, i, before[(size_t) i]);
+    host->setParameterValues (before);
 
     EXPECT_EQ (process (announcedBlockSize, 4096), reference);
 }

@@ -15,7 +15,7 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 
-using Settings = std::array<float, 5>; // Enable, Level, Sense, Amount, SideChain
+using Settings = Vst2TestHost::Values;
 
 /** Four input channels: speech on the main pair and a louder tone on the side-chain pair. */
 struct Material
@@ -99,12 +99,6 @@ Output<Sample> runThroughProcessor (const Settings& settings, const Material& ma
     return out;
 }
 
-void apply (Vst2TestHost& host, const Settings& settings)
-{
-    for (int i = 0; i < 5; ++i)
-        host.effect()->setParameter (host.effect(), i, settings[(size_t) i]);
-}
-
 Vst2TestHost::Settings hostSettings()
 {
     Vst2TestHost::Settings s;
@@ -133,7 +127,7 @@ TEST (Vst2Processing, SinglePrecisionOutputEqualsTheProcessorsOwn)
     const Material material (1.5);
     Vst2TestHost host (hostSettings());
     ASSERT_NE (host.create(), nullptr);
-    apply (host, riding);
+    host.setParameterValues (riding);
     host.dispatch (Vst2::effOpen);
     host.dispatch (Vst2::effSetSampleRate, 0, 0, nullptr, (float) sampleRate);
     host.dispatch (Vst2::effSetBlockSize, 0, blockSize);
@@ -151,7 +145,7 @@ TEST (Vst2Processing, DoublePrecisionOutputEqualsTheProcessorsOwn)
     const Material material (1.5);
     Vst2TestHost host (hostSettings());
     ASSERT_NE (host.create(), nullptr);
-    apply (host, riding);
+    host.setParameterValues (riding);
     host.dispatch (Vst2::effOpen);
     EXPECT_EQ (host.dispatch (Vst2::effSetProcessPrecision, 0, Vst2::kVstProcessPrecision64), 1);
     host.dispatch (Vst2::effSetSampleRate, 0, 0, nullptr, (float) sampleRate);
@@ -186,7 +180,7 @@ TEST (Vst2Processing, SideChainArrivesOnInputsTwoAndThree)
             return Output<float> {};
         }
 
-        apply (host, sideChainOnly);
+        host.setParameterValues (sideChainOnly);
         return runThroughHost<float> (host, material);
     };
 
@@ -211,7 +205,7 @@ TEST (Vst2Processing, BypassAndEnableOffPassTheMainChannelsUnchanged)
     const Material material (0.5);
     Vst2TestHost host (hostSettings());
     ASSERT_NE (host.createAndStart(), nullptr);
-    apply (host, riding);
+    host.setParameterValues (riding);
 
     EXPECT_EQ (host.dispatch (Vst2::effSetBypass, 0, 1), 1);
     expectMainPassesUnchanged (runThroughHost<float> (host, material), material);
@@ -235,7 +229,7 @@ TEST (Vst2Processing, InPlaceBuffersGiveTheSameOutput)
     const Material material (0.5);
     Vst2TestHost host (hostSettings());
     ASSERT_NE (host.createAndStart(), nullptr);
-    apply (host, riding);
+    host.setParameterValues (riding);
 
     std::array<std::vector<float>, 4> buffers;
 
@@ -260,7 +254,7 @@ TEST (Vst2Processing, OfflineHostsStillGetTheSameOutput)
     const Material material (0.5);
     Vst2TestHost host (settings);
     ASSERT_NE (host.create(), nullptr);
-    apply (host, riding);
+    host.setParameterValues (riding);
     host.dispatch (Vst2::effSetSampleRate, 0, 0, nullptr, (float) sampleRate);
     host.dispatch (Vst2::effSetBlockSize, 0, blockSize);
     host.setMains (true);
@@ -277,7 +271,7 @@ TEST (Vst2Processing, RenderMatchesTheStoredGoldenOutput)
     settings.blockSize = GoldenRender::blockSize;
     Vst2TestHost host (settings);
     ASSERT_NE (host.createAndStart(), nullptr);
-    apply (host, { 1.0f, GoldenRender::level, GoldenRender::sense, GoldenRender::amount, GoldenRender::sideChain });
+    host.setParameterValues ({ 1.0f, GoldenRender::level, GoldenRender::sense, GoldenRender::amount, GoldenRender::sideChain });
 
     auto buffer = GoldenRender::input();
 

@@ -102,6 +102,34 @@ void Vst2TestHost::setMains (bool on)
     running = on;
 }
 
+Vst2TestHost::Values Vst2TestHost::parameterValues() const
+{
+    Values values {};
+
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = plugin->getParameter (plugin, (Vst2::VstInt32) i);
+
+    return values;
+}
+
+void Vst2TestHost::setParameterValues (const Values& values)
+{
+    for (size_t i = 0; i < values.size(); ++i)
+        plugin->setParameter (plugin, (Vst2::VstInt32) i, values[i]);
+}
+
+std::vector<char> Vst2TestHost::chunk (Vst2::VstInt32 index)
+{
+    void* data = nullptr;
+    const auto size = dispatch (Vst2::effGetChunk, index, 0, &data);
+
+    if (size <= 0 || data == nullptr)
+        return {};
+
+    const auto* bytes = static_cast<const char*> (data);
+    return std::vector<char> (bytes, bytes + size);
+}
+
 Vst2::VstIntPtr Vst2TestHost::dispatch (Vst2::VstInt32 opcode, Vst2::VstInt32 index, Vst2::VstIntPtr value, void* ptr, float opt)
 {
     return plugin->dispatcher (plugin, opcode, index, value, ptr, opt);

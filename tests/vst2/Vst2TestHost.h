@@ -1,7 +1,9 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <string>
+#include <vector>
 
 namespace Vst2
 {
@@ -48,6 +50,15 @@ public:
     std::string text (Vst2::VstInt32 opcode, Vst2::VstInt32 index, int maxLength);
 
     void setMains (bool on);
+
+    /** The five parameters in host order: Enable, Level, Sense, Amount, Side Chain. */
+    using Values = std::array<float, 5>;
+
+    Values parameterValues() const;
+    void setParameterValues (const Values&);
+
+    /** effGetChunk (index 0 bank, 1 program); empty when the plug-in gives nothing. */
+    std::vector<char> chunk (Vst2::VstInt32 index = 0);
 
     /** The entry point of Kalvoren.so; the module stays loaded for the whole run. */
     static Vst2::AEffect* (*entryPoint()) (Vst2::audioMasterCallback);

@@ -78,10 +78,8 @@ void hammer (bool doublePrecision)
 
     for (int i = 0; i < 150; ++i)
     {
-        void* data = nullptr;
-        const auto size = host.dispatch (Vst2::effGetChunk, i % 2, 0, &data);
-        ASSERT_GT (size, 0);
-        last.assign (static_cast<char*> (data), static_cast<char*> (data) + size);
+        last = host.chunk (i % 2);
+        ASSERT_FALSE (last.empty());
         host.dispatch (Vst2::effSetChunk, 0, (Vst2::VstIntPtr) last.size(), last.data());
 
         char text[64];
@@ -96,20 +94,14 @@ void hammer (bool doublePrecision)
     EXPECT_TRUE (finite.load());
 
     // Once the writers are done the state is coherent again: it survives a round trip.
-    void* data = nullptr;
-    const auto size = host.dispatch (Vst2::effGetChunk, 0, 0, &data);
-    const std::vector<char> settled (static_cast<char*> (data), static_cast<char*> (data) + size);
-    float values[5];
-
-    for (int i = 0; i < 5; ++i)
-        values[i] = e->getParameter (e, i);
+    auto settled = host.chunk();
+    ASSERT_FALSE (settled.empty());
+    const auto values = host.parameterValues();
 
     Vst2TestHost other;
     ASSERT_NE (other.create(), nullptr);
-    other.dispatch (Vst2::effSetChunk, 0, (Vst2::VstIntPtr) settled.size(), const_cast<char*> (settled.data()));
-
-    for (int i = 0; i < 5; ++i)
-        EXPECT_EQ (other.effect()->getParameter (other.effect(), i), values[i]) << i;
+    other.dispatch (Vst2::effSetChunk, 0, (Vst2::VstIntPtr) settled.size(), settled.data());
+    EXPECT_EQ (other.parameterValues(), values);
 }
 } // namespace
 
