@@ -221,14 +221,21 @@ void KalvorenAudioProcessor::setCurrentProgram (int) {}
 const juce::String KalvorenAudioProcessor::getProgramName (int) { return {}; }
 void KalvorenAudioProcessor::changeProgramName (int, const juce::String&) {}
 
+std::array<std::pair<juce::AudioParameterFloat*, const char*>, 4> KalvorenAudioProcessor::savedFloatParameters() const
+{
+    return { { { levelParameter, "dbMain" },
+               { senseParameter, "dbSense" },
+               { amountParameter, "dbAmount" },
+               { sideChainParameter, "dbSideChain" } } };
+}
+
 void KalvorenAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     juce::XmlElement xml (stateTag);
     xml.setAttribute ("dbEnable", enableParameter->get() ? 1 : 0);
-    xml.setAttribute ("dbMain", (double) levelParameter->get());
-    xml.setAttribute ("dbSense", (double) senseParameter->get());
-    xml.setAttribute ("dbAmount", (double) amountParameter->get());
-    xml.setAttribute ("dbSideChain", (double) sideChainParameter->get());
+
+    for (const auto& [parameter, attribute] : savedFloatParameters())
+        xml.setAttribute (attribute, (double) parameter->get());
     copyXmlToBinary (xml, destData);
 }
 
@@ -255,10 +262,7 @@ void KalvorenAudioProcessor::setStateInformation (const void* data, int sizeInBy
     const bool enable = savedValue ("dbEnable", enableParameter->get() ? 1.0 : 0.0) >= 0.5;
     enableParameter->setValueNotifyingHost (enable ? 1.0f : 0.0f);
 
-    for (auto [parameter, attribute] : { std::pair { levelParameter, "dbMain" },
-                                         std::pair { senseParameter, "dbSense" },
-                                         std::pair { amountParameter, "dbAmount" },
-                                         std::pair { sideChainParameter, "dbSideChain" } })
+    for (const auto& [parameter, attribute] : savedFloatParameters())
         parameter->setValueNotifyingHost (static_cast<float> (savedValue (attribute, parameter->get())));
 }
 

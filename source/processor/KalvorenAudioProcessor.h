@@ -2,8 +2,10 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
+#include <utility>
 
 #include "engine/TrimEngine.h"
 
@@ -65,6 +67,9 @@ private:
     void process (juce::AudioBuffer<Sample>&);
 
     juce::AudioParameterFloat* addFloatParameter (const juce::String& id, const juce::String& name, float defaultValue);
+
+    /** The float parameters with their attribute names in the saved state, in saving order. */
+    std::array<std::pair<juce::AudioParameterFloat*, const char*>, 4> savedFloatParameters() const;
 
     juce::AudioParameterBool* enableParameter = nullptr;
     juce::AudioParameterFloat* levelParameter = nullptr;
