@@ -183,7 +183,9 @@ juce::Result FileJob::createFolderFor (const juce::File& file)
 {
     const auto folder = file.getParentDirectory();
 
-    if (! folder.isDirectory() && folder.createDirectory().failed())
+    // Jobs running side by side may create the same folder at once; a creation that fails
+    // because another job got there first still leaves the folder that is needed.
+    if (! folder.isDirectory() && folder.createDirectory().failed() && ! folder.isDirectory())
         return juce::Result::fail ("cannot create folder " + folder.getFullPathName());
 
     return juce::Result::ok();
