@@ -8,6 +8,7 @@
 #include "CustomLookAndFeel_SideChainSlider.h"
 #include "KalvorenAssets.h"
 #include "UpdateChecker.h"
+#include "engine/ParameterTable.h"
 #include "processor/KalvorenAudioProcessor.h"
 
 #include <cmath>
@@ -58,7 +59,7 @@ KalvorenAudioProcessorEditor::KalvorenAudioProcessorEditor (KalvorenAudioProcess
     {
         if (auto* boolParameter = dynamic_cast<juce::AudioParameterBool*> (parameter))
         {
-            if (boolParameter->paramID != "dbEnable")
+            if (boolParameter->paramID != ParameterTable::enable.id)
             {
                 showParameterError (boolParameter->paramID);
                 continue;
@@ -76,14 +77,14 @@ KalvorenAudioProcessorEditor::KalvorenAudioProcessorEditor (KalvorenAudioProcess
         {
             const auto& id = floatParameter->paramID;
 
-            if (id == "dbMain")
-                bindSlider (levelSlider, *floatParameter, juce::Slider::LinearVertical, 0.5, levelLookAndFeel, std::make_unique<CustomLookAndFeel_MainSlider>());
-            else if (id == "dbSense")
-                bindSlider (senseSlider, *floatParameter, juce::Slider::RotaryHorizontalVerticalDrag, 0.0, senseLookAndFeel, std::make_unique<CustomLookAndFeel_SenseSlider>());
-            else if (id == "dbAmount")
-                bindSlider (amountSlider, *floatParameter, juce::Slider::RotaryHorizontalVerticalDrag, 1.0, amountLookAndFeel, std::make_unique<CustomLookAndFeel_AmountSlider>());
-            else if (id == "dbSideChain")
-                bindSlider (sideChainSlider, *floatParameter, juce::Slider::RotaryHorizontalVerticalDrag, 0.0, sideChainLookAndFeel, std::make_unique<CustomLookAndFeel_SideChainSlider>());
+            if (id == ParameterTable::level.id)
+                bindSlider (levelSlider, *floatParameter, juce::Slider::LinearVertical, ParameterTable::level, levelLookAndFeel, std::make_unique<CustomLookAndFeel_MainSlider>());
+            else if (id == ParameterTable::sense.id)
+                bindSlider (senseSlider, *floatParameter, juce::Slider::RotaryHorizontalVerticalDrag, ParameterTable::sense, senseLookAndFeel, std::make_unique<CustomLookAndFeel_SenseSlider>());
+            else if (id == ParameterTable::amount.id)
+                bindSlider (amountSlider, *floatParameter, juce::Slider::RotaryHorizontalVerticalDrag, ParameterTable::amount, amountLookAndFeel, std::make_unique<CustomLookAndFeel_AmountSlider>());
+            else if (id == ParameterTable::sideChain.id)
+                bindSlider (sideChainSlider, *floatParameter, juce::Slider::RotaryHorizontalVerticalDrag, ParameterTable::sideChain, sideChainLookAndFeel, std::make_unique<CustomLookAndFeel_SideChainSlider>());
             else
                 showParameterError (id);
         }
@@ -146,16 +147,16 @@ juce::String KalvorenAudioProcessorEditor::typefaceForDisplayLanguage (const juc
     return {};
 }
 
-void KalvorenAudioProcessorEditor::bindSlider (juce::Slider& slider, const juce::AudioParameterFloat& parameter, juce::Slider::SliderStyle style, double defaultValue, std::unique_ptr<juce::LookAndFeel>& lookAndFeel, std::unique_ptr<juce::LookAndFeel> newLookAndFeel)
+void KalvorenAudioProcessorEditor::bindSlider (juce::Slider& slider, const juce::AudioParameterFloat& parameter, juce::Slider::SliderStyle style, const ParameterInfo& info, std::unique_ptr<juce::LookAndFeel>& lookAndFeel, std::unique_ptr<juce::LookAndFeel> newLookAndFeel)
 {
     slider.setName (parameter.getName (100));
     addAndMakeVisible (slider);
     slider.setSliderStyle (style);
     slider.addListener (this);
 
-    slider.setRange (0.0, 1.0, 0.001);
+    slider.setRange (0.0, 1.0, ParameterTable::valueStep);
     slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
-    slider.setDoubleClickReturnValue (true, defaultValue, juce::ModifierKeys::altModifier);
+    slider.setDoubleClickReturnValue (true, info.defaultValue, juce::ModifierKeys::altModifier);
     // A press on the track must not make the value jump; drags move it relative to where it was.
     slider.setSliderSnapsToMousePosition (false);
 
@@ -334,19 +335,19 @@ void KalvorenAudioProcessorEditor::timerCallback()
 
     auto v = (double) currentValue (kalvorenProcessor.getLevelParameter());
     levelSlider.setValue (v, juce::dontSendNotification);
-    levelDisplay = (1.0 - v) * -12.0;
+    levelDisplay = ParameterTable::level.toUnits (v);
 
     v = (double) currentValue (kalvorenProcessor.getSenseParameter());
     senseSlider.setValue (v, juce::dontSendNotification);
-    senseDisplay = v * 30.0 - 60.0;
+    senseDisplay = ParameterTable::sense.toUnits (v);
 
     v = (double) currentValue (kalvorenProcessor.getAmountParameter());
     amountSlider.setValue (v, juce::dontSendNotification);
-    amountDisplay = v * 100.0;
+    amountDisplay = ParameterTable::amount.toUnits (v);
 
     v = (double) currentValue (kalvorenProcessor.getSideChainParameter());
     sideChainSlider.setValue (v, juce::dontSendNotification);
-    sideChainDisplay = v * 100.0;
+    sideChainDisplay = ParameterTable::sideChain.toUnits (v);
 
     if (! isShowing())
         return;

@@ -8,6 +8,7 @@
 #include <memory>
 
 class KalvorenAudioProcessor;
+struct ParameterInfo;
 
 /**
     The plug-in window: a fixed 260 x 550 pixel face of bitmap controls, two LED output
@@ -80,7 +81,7 @@ private:
     juce::AudioParameterFloat* findFloatParameter (const juce::Slider&) const;
     juce::AudioParameterBool* findBoolParameter (const juce::Button&) const;
 
-    void bindSlider (juce::Slider&, const juce::AudioParameterFloat&, juce::Slider::SliderStyle, double defaultValue, std::unique_ptr<juce::LookAndFeel>& lookAndFeel, std::unique_ptr<juce::LookAndFeel> newLookAndFeel);
+    void bindSlider (juce::Slider&, const juce::AudioParameterFloat&, juce::Slider::SliderStyle, const ParameterInfo&, std::unique_ptr<juce::LookAndFeel>& lookAndFeel, std::unique_ptr<juce::LookAndFeel> newLookAndFeel);
     void drawMeter (juce::Graphics&, const juce::Image& leds, int columnX, std::int32_t target, std::int32_t& shown);
     static void drawNumber (juce::Graphics&, int x, int y, int width, double value, bool showSign);
     static void drawDigitGlyph (juce::Graphics&, int x, int y, char c);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ParameterTable.h"
+
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -19,11 +21,8 @@ public:
     /** Samples quieter than this are treated as silence everywhere in the kernel. */
     static constexpr double tinySample = 1.0e-8;
 
-    /** Level given to a follower that is exactly 0; equals 20 * log10 (tinySample). */
-    static constexpr double silenceDecibels = -160.0;
-
-    /** Largest boost the level correction may apply, in dB. */
-    static constexpr double maximumBoostDecibels = 20.0;
+    /** Largest boost the level correction may apply: +20 dB as a gain factor. */
+    static constexpr double maximumBoostGain = 10.0;
 
     TrimEngine() = default;
 
@@ -192,7 +191,7 @@ inline void TrimEngine::State::updateTarget (double level) noexcept
         return;
 
     cachedLevel = level;
-    targetGain = std::pow (10.0, (level * 12.0 - 12.0) / 20.0);
+    targetGain = std::pow (10.0, ParameterTable::level.toUnits (level) / 20.0);
     targetLogGain = std::log (targetGain);
 }
 
@@ -202,7 +201,7 @@ inline void TrimEngine::State::updateThreshold (double sense) noexcept
         return;
 
     cachedSense = sense;
-    threshold = std::pow (10.0, (sense * 30.0 - 60.0) / 20.0);
+    threshold = std::pow (10.0, ParameterTable::sense.toUnits (sense) / 20.0);
 }
 
 inline void TrimEngine::processSample (double inL, double inR, double sideL, double sideR, double& outL, double& outR, double level, double sense, double amount, double sideChain, bool mono) noexcept
@@ -250,9 +249,9 @@ inline void TrimEngine::step (const Kernel& k, State& s, const Frame& frame, dou
         double gain;
 
         if (amount == 1.0)
-            gain = std::min (10.0, s.targetGain / s.peakEnvelope);
+            gain = std::min (maximumBoostGain, s.targetGain / s.peakEnvelope);
         else
-            gain = std::exp (amount * std::min (std::log (10.0), s.targetLogGain - std::log (s.peakEnvelope)));
+            gain = std::exp (amount * std::min (std::log (maximumBoostGain), s.targetLogGain - std::log (s.peakEnvelope)));
 
         mixL = gain * inL * s.gateFactor + (1.0 - s.gateFactor) * inL;
         mixR = gain * inR * s.gateFactor + (1.0 - s.gateFactor) * inR;

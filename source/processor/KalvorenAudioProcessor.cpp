@@ -98,24 +98,25 @@ KalvorenAudioProcessor::KalvorenAudioProcessor()
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)
                           .withInput ("Sidechain", juce::AudioChannelSet::stereo(), true))
 {
-    enableParameter = new juce::AudioParameterBool (juce::ParameterID { "dbEnable" }, "Enable", true);
+    const auto& enable = ParameterTable::enable;
+    enableParameter = new juce::AudioParameterBool (juce::ParameterID { enable.id }, enable.name, enable.defaultValue >= 0.5f);
     addParameter (enableParameter);
 
-    levelParameter = addFloatParameter ("dbMain", "Level", 0.5f);
-    senseParameter = addFloatParameter ("dbSense", "Sense", 0.0f);
-    amountParameter = addFloatParameter ("dbAmount", "Amount", 1.0f);
-    sideChainParameter = addFloatParameter ("dbSideChain", "SideChain", 0.0f);
+    levelParameter = addFloatParameter (ParameterTable::level);
+    senseParameter = addFloatParameter (ParameterTable::sense);
+    amountParameter = addFloatParameter (ParameterTable::amount);
+    sideChainParameter = addFloatParameter (ParameterTable::sideChain);
 }
 
 KalvorenAudioProcessor::~KalvorenAudioProcessor() = default;
 
-juce::AudioParameterFloat* KalvorenAudioProcessor::addFloatParameter (const juce::String& id, const juce::String& name, float defaultValue)
+juce::AudioParameterFloat* KalvorenAudioProcessor::addFloatParameter (const ParameterInfo& info)
 {
-    auto* parameter = new juce::AudioParameterFloat (juce::ParameterID { id }, name, 0.0f, 1.0f, defaultValue);
+    auto* parameter = new juce::AudioParameterFloat (juce::ParameterID { info.id }, info.name, 0.0f, 1.0f, info.defaultValue);
 
     // The finer step replaces the constructor's 0.01 step afterwards, so values snap to
     // 0.001 while the value text keeps the two decimals chosen at construction.
-    parameter->range = juce::NormalisableRange<float> (0.0f, 1.0f, 0.001f, 1.0f);
+    parameter->range = juce::NormalisableRange<float> (0.0f, 1.0f, ParameterTable::valueStep, 1.0f);
     addParameter (parameter);
     return parameter;
 }
@@ -223,16 +224,16 @@ void KalvorenAudioProcessor::changeProgramName (int, const juce::String&) {}
 
 std::array<std::pair<juce::AudioParameterFloat*, const char*>, 4> KalvorenAudioProcessor::savedFloatParameters() const
 {
-    return { { { levelParameter, "dbMain" },
-               { senseParameter, "dbSense" },
-               { amountParameter, "dbAmount" },
-               { sideChainParameter, "dbSideChain" } } };
+    return { { { levelParameter, ParameterTable::level.savedAttribute },
+               { senseParameter, ParameterTable::sense.savedAttribute },
+               { amountParameter, ParameterTable::amount.savedAttribute },
+               { sideChainParameter, ParameterTable::sideChain.savedAttribute } } };
 }
 
 void KalvorenAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     juce::XmlElement xml (stateTag);
-    xml.setAttribute ("dbEnable", enableParameter->get() ? 1 : 0);
+    xml.setAttribute (ParameterTable::enable.savedAttribute, enableParameter->get() ? 1 : 0);
 
     for (const auto& [parameter, attribute] : savedFloatParameters())
         xml.setAttribute (attribute, (double) parameter->get());
@@ -259,7 +260,7 @@ void KalvorenAudioProcessor::setStateInformation (const void* data, int sizeInBy
 
     // The switch stores whatever number it is given, so it gets a clean 0 or 1: a host
     // must never read a normalised value such as 5 back from it.
-    const bool enable = savedValue ("dbEnable", enableParameter->get() ? 1.0 : 0.0) >= 0.5;
+    const bool enable = savedValue (ParameterTable::enable.savedAttribute, enableParameter->get() ? 1.0 : 0.0) >= 0.5;
     enableParameter->setValueNotifyingHost (enable ? 1.0f : 0.0f);
 
     for (const auto& [parameter, attribute] : savedFloatParameters())

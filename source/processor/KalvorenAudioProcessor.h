@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "engine/ParameterTable.h"
 #include "engine/TrimEngine.h"
 
 /**
@@ -66,7 +67,7 @@ private:
     template <typename Sample>
     void process (juce::AudioBuffer<Sample>&);
 
-    juce::AudioParameterFloat* addFloatParameter (const juce::String& id, const juce::String& name, float defaultValue);
+    juce::AudioParameterFloat* addFloatParameter (const ParameterInfo&);
 
     /** The float parameters with their attribute names in the saved state, in saving order. */
     std::array<std::pair<juce::AudioParameterFloat*, const char*>, 4> savedFloatParameters() const;

@@ -9,13 +9,18 @@ ParameterScale::ParameterScale (juce::String optionNameToUse, juce::String param
 {
 }
 
+ParameterScale::ParameterScale (juce::String optionNameToUse, const ParameterInfo& parameter)
+    : ParameterScale (std::move (optionNameToUse), parameter.name, parameter.unit, parameter.unitMinimum, parameter.unitMaximum)
+{
+}
+
 const juce::Array<ParameterScale>& ParameterScale::all()
 {
     static const juce::Array<ParameterScale> scales {
-        ParameterScale { "--level", "Level", "dB", -12.0, 0.0 },
-        ParameterScale { "--sense", "Sense", "dB", -60.0, -30.0 },
-        ParameterScale { "--amount", "Amount", "%", 0.0, 100.0 },
-        ParameterScale { "--sidechain", "SideChain", "%", 0.0, 100.0 },
+        ParameterScale { "--level", ParameterTable::level },
+        ParameterScale { "--sense", ParameterTable::sense },
+        ParameterScale { "--amount", ParameterTable::amount },
+        ParameterScale { "--sidechain", ParameterTable::sideChain },
     };
     return scales;
 }

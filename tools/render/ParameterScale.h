@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include "engine/ParameterTable.h"
+
 /**
     The plug-in's parameters in the units users think in: each one maps a range of
     decibels or percent linearly onto the host's 0 to 1 value.
@@ -10,6 +12,9 @@ class ParameterScale
 {
 public:
     ParameterScale (juce::String optionName, juce::String parameterName, juce::String unit, double minimum, double maximum);
+
+    /** The scale of one of the plug-in's parameters, read from its parameter table. */
+    ParameterScale (juce::String optionName, const ParameterInfo& parameter);
 
     /** The scales of Level, Sense, Amount and Side Chain. */
     static const juce::Array<ParameterScale>& all();

@@ -1,7 +1,7 @@
 // Compile-time check that our VST 2.4 declarations match the binary layout hosts
-// and plug-ins use. Build with e.g.
+// and plug-ins use. The build compiles it beside the VST2 plug-in; for other targets run e.g.
 //   g++ -std=c++17 -fsyntax-only -Wall -Wextra -I formats/vst2/sdk formats/vst2/sdk/layout_check.cpp
-// (also for -m32 and for x86_64-w64-mingw32 / i686-w64-mingw32).
+// with -m32 or for x86_64-w64-mingw32 / i686-w64-mingw32.
 
 #include <cstddef>
 
