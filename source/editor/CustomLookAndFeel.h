@@ -11,11 +11,6 @@ class CustomLookAndFeel : public juce::LookAndFeel_V4
 public:
     CustomLookAndFeel();
 
-protected:
-    /** Draws a knob cap turned about its pivot by the slider's position: 300 degrees of
-        sweep, upright at the centre of the range, clockwise as the value rises. */
-    static void drawKnobCap (juce::Graphics&, const juce::Image& cap, float pivotX, float pivotY, float sliderPosProportional);
-
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CustomLookAndFeel)
 };

@@ -1,14 +1,12 @@
 #pragma once
 
-#include "CustomLookAndFeel.h"
+#include "CustomLookAndFeel_Knob.h"
 
 /** Draws the Amount knob as the amountKnob cap turned about its pivot. */
-class CustomLookAndFeel_AmountSlider : public CustomLookAndFeel
+class CustomLookAndFeel_AmountSlider : public CustomLookAndFeel_Knob
 {
 public:
-    CustomLookAndFeel_AmountSlider() = default;
-
-    void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float sliderPosProportional, float rotaryStartAngle, float rotaryEndAngle, juce::Slider&) override;
+    CustomLookAndFeel_AmountSlider();
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CustomLookAndFeel_AmountSlider)

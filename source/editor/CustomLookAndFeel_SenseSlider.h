@@ -1,14 +1,12 @@
 #pragma once
 
-#include "CustomLookAndFeel.h"
+#include "CustomLookAndFeel_Knob.h"
 
 /** Draws the Sense knob as the senseKnob cap turned about its pivot. */
-class CustomLookAndFeel_SenseSlider : public CustomLookAndFeel
+class CustomLookAndFeel_SenseSlider : public CustomLookAndFeel_Knob
 {
 public:
-    CustomLookAndFeel_SenseSlider() = default;
-
-    void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float sliderPosProportional, float rotaryStartAngle, float rotaryEndAngle, juce::Slider&) override;
+    CustomLookAndFeel_SenseSlider();
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CustomLookAndFeel_SenseSlider)

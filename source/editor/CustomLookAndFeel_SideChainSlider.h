@@ -1,14 +1,12 @@
 #pragma once
 
-#include "CustomLookAndFeel.h"
+#include "CustomLookAndFeel_Knob.h"
 
 /** Draws the Side Chain knob as the sideChainKnob cap turned about its pivot. */
-class CustomLookAndFeel_SideChainSlider : public CustomLookAndFeel
+class CustomLookAndFeel_SideChainSlider : public CustomLookAndFeel_Knob
 {
 public:
-    CustomLookAndFeel_SideChainSlider() = default;
-
-    void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float sliderPosProportional, float rotaryStartAngle, float rotaryEndAngle, juce::Slider&) override;
+    CustomLookAndFeel_SideChainSlider();
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CustomLookAndFeel_SideChainSlider)

@@ -6,14 +6,12 @@
 #include "CustomLookAndFeel_NoticationBtn.h"
 #include "CustomLookAndFeel_SenseSlider.h"
 #include "CustomLookAndFeel_SideChainSlider.h"
+#include "DigitGlyphLayout.h"
 #include "KalvorenAssets.h"
+#include "MeterBallistics.h"
 #include "UpdateChecker.h"
 #include "engine/ParameterTable.h"
 #include "processor/KalvorenAudioProcessor.h"
-
-#include <cmath>
-#include <cstdio>
-#include <cstring>
 
 namespace
 {
@@ -43,14 +41,15 @@ KalvorenAudioProcessorEditor::KalvorenAudioProcessorEditor (KalvorenAudioProcess
 {
 }
 
-KalvorenAudioProcessorEditor::KalvorenAudioProcessorEditor (KalvorenAudioProcessor& p, const juce::URL& siteToUse)
+KalvorenAudioProcessorEditor::KalvorenAudioProcessorEditor (KalvorenAudioProcessor& p, const juce::URL& siteToUse, const EditorEnvironment& environmentToUse)
     : AudioProcessorEditor (p)
     , kalvorenProcessor (p)
     , site (siteToUse)
+    , environment (environmentToUse)
 {
     enableButton.setToggleState (true, juce::dontSendNotification);
 
-    const auto typeface = typefaceForDisplayLanguage (juce::SystemStats::getDisplayLanguage());
+    const auto typeface = typefaceForDisplayLanguage (environment.getDisplayLanguage());
 
     if (typeface.isNotEmpty())
         juce::LookAndFeel::getDefaultLookAndFeel().setDefaultSansSerifTypefaceName (typeface);
@@ -240,93 +239,9 @@ void KalvorenAudioProcessorEditor::buttonClicked (juce::Button* button)
     parameter->endChangeGesture();
 }
 
-KalvorenAudioProcessorEditor::AboutText KalvorenAudioProcessorEditor::aboutTextFor (const juce::String& language)
-{
-    const auto rights = juce::String ("Copyright (c) 2026 VARNE-AUDIO. All rights reserved.");
-    const auto versionLine = "Version:" + UpdateChecker::version() + "\n\n";
-
-    if (language.startsWith ("ja"))
-        return { juce::String ("Kalvoren") + juce::String::fromUTF8 ("について"),
-                 versionLine
-                     + juce::String::fromUTF8 ("サウンドデザイン : VARNE-AUDIO Sound Team\n"
-                                               "UIデザイン : VARNE-AUDIO Design Team\n"
-                                               "開発 : VARNE-AUDIO（ヴァーンオーディオ）\n"
-                                               "販売 : ヴァーンオーディオ\n\n")
-                     + rights };
-
-    return { "About Kalvoren",
-             versionLine
-                 + "Sound design : VARNE-AUDIO Sound Team\n"
-                   "UI Design : VARNE-AUDIO Design Team\n"
-                   "Development : VARNE-AUDIO\n"
-                   "Distribute : VARNE-AUDIO\n\n"
-                 + rights };
-}
-
 void KalvorenAudioProcessorEditor::showAboutPanel()
 {
-    const auto language = displayLanguage();
-    const auto about = aboutTextFor (language);
-
-    if (updateAvailable)
-        showUpdatePrompt (language, about);
-    else
-        showAboutWindow (about);
-}
-
-void KalvorenAudioProcessorEditor::showAboutWindow (const AboutText& about)
-{
-    aboutPanel.reset();
-    aboutPanel = std::make_unique<juce::AlertWindow> (about.title, about.message, juce::MessageBoxIconType::NoIcon);
-    aboutPanel->addButton ("  OK  ", 1);
-
-    // The window may be replaced or destroyed with the editor before its callback runs.
-    juce::Component::SafePointer<juce::AlertWindow> window (aboutPanel.get());
-    aboutPanel->enterModalState (true, juce::ModalCallbackFunction::create ([window] (int result)
-                                                                            {
-                                                                                if (window != nullptr)
-                                                                                {
-                                                                                    window->exitModalState (result);
-                                                                                    window->setVisible (false);
-                                                                                } }),
-                                 false);
-    aboutPanel->grabKeyboardFocus();
-}
-
-void KalvorenAudioProcessorEditor::showUpdatePrompt (const juce::String& language, const AboutText& about)
-{
-    const bool japanese = language.startsWith ("ja");
-    const auto title = japanese ? juce::String::fromUTF8 ("新しいバージョンのKalvorenがリリースされています")
-                                : juce::String ("New Kalvoren is released");
-    const auto message = japanese ? juce::String::fromUTF8 ("Webサイトから新しいバージョンを入手しますか？ ")
-                                  : juce::String ("Do you want to get the new version ? ");
-
-    updatePrompt.reset();
-    updatePrompt = std::make_unique<juce::AlertWindow> (title, message, juce::MessageBoxIconType::WarningIcon);
-    updatePrompt->addButton (japanese ? juce::String::fromUTF8 ("はい") : juce::String ("Yes, open the webpage"), 1);
-    updatePrompt->addButton (japanese ? juce::String::fromUTF8 ("いいえ") : juce::String ("No, check later"), 2);
-
-    // A prompt destroyed before its callback runs (replaced, or gone with the editor) answers nothing.
-    juce::Component::SafePointer<juce::AlertWindow> prompt (updatePrompt.get());
-    juce::Component::SafePointer<KalvorenAudioProcessorEditor> editor (this);
-    updatePrompt->enterModalState (true, juce::ModalCallbackFunction::create ([prompt, editor, about] (int result)
-                                                                              {
-                                                                                  if (prompt != nullptr && editor != nullptr)
-                                                                                      editor->answerUpdatePrompt (result, about); }),
-                                   false);
-    updatePrompt->grabKeyboardFocus();
-}
-
-void KalvorenAudioProcessorEditor::answerUpdatePrompt (int result, const AboutText& about)
-{
-    updatePrompt->exitModalState (result);
-    updatePrompt->setVisible (false);
-
-    // The badge stays: every later click asks again.
-    if (result == 1)
-        openInBrowser (site);
-    else
-        showAboutWindow (about);
+    aboutWindows.show (updateAvailable.load());
 }
 
 void KalvorenAudioProcessorEditor::timerCallback()
@@ -383,66 +298,25 @@ void KalvorenAudioProcessorEditor::paint (juce::Graphics& g)
 
 void KalvorenAudioProcessorEditor::drawMeter (juce::Graphics& g, const juce::Image& leds, int columnX, std::int32_t target, std::int32_t& shown)
 {
-    // One ballistics step per paint: a rise reaches 99 % of the target at once, a fall
-    // keeps 90 % of the distance, and truncating the kept value drops at least one segment.
-    const double m = target > shown ? (double) shown * (1.0 - 0.99) + (double) target * 0.99
-                                    : (double) shown * 0.9 + (double) target * 0.1;
-    const auto t = (int) std::round (m);
-
-    int h;
-
-    if (t == 0)
-        h = 20;
-    else if (t > 10)
-        h = 222;
-    else
-        h = (int) (t * 20.18);
-
-    shown = (std::int32_t) m;
-
+    const int h = MeterBallistics::step (target, shown);
     g.drawImage (leds, columnX, meterBottom - h, leds.getWidth(), h, 0, leds.getHeight() - h, leds.getWidth(), h);
 }
 
 void KalvorenAudioProcessorEditor::drawNumber (juce::Graphics& g, int x, int y, int width, double value, bool showSign)
 {
-    if (value <= -99.9)
-        return;
+    const auto strip = loadImage (BinaryData::digitGlyphs_png, BinaryData::digitGlyphs_pngSize);
+    DigitGlyphLayout::Glyphs glyphs;
+    const int count = DigitGlyphLayout::layOut (value, x, width, showSign, strip.getWidth(), glyphs);
 
-    const auto glyphs = loadImage (BinaryData::digitGlyphs_png, BinaryData::digitGlyphs_pngSize);
-    const int gw = glyphs.getWidth();
-
-    // Fixed-width formatting: whatever does not fit the read-out's width is cut off.
-    char text[8] = {};
-    std::snprintf (text, (size_t) width, "%.1f", std::abs (value));
-    const int n = (int) std::strlen (text);
-
-    int p = x + gw * (width - n);
-
-    if (showSign)
-    {
-        if (value < 0.0)
-            drawDigitGlyph (g, x, y, '-');
-
-        p += 9;
-    }
-
-    for (int i = 0; i < n; ++i)
-    {
-        drawDigitGlyph (g, p, y, text[i]);
-        p += text[i] == '.' ? 6 : gw;
-    }
+    for (int i = 0; i < count; ++i)
+        drawDigitGlyph (g, glyphs[(size_t) i].x, y, glyphs[(size_t) i].c);
 }
 
 void KalvorenAudioProcessorEditor::drawDigitGlyph (juce::Graphics& g, int x, int y, char c)
 {
-    const auto glyphs = loadImage (BinaryData::digitGlyphs_png, BinaryData::digitGlyphs_pngSize);
-    const int gw = glyphs.getWidth();
-    const int gh = glyphs.getHeight() / 12;
+    const auto strip = loadImage (BinaryData::digitGlyphs_png, BinaryData::digitGlyphs_pngSize);
+    const auto area = DigitGlyphLayout::glyphArea (c, strip.getWidth(), strip.getHeight());
 
-    if (c >= '0' && c <= '9')
-        g.drawImage (glyphs, x, y, gw, gh, 0, gh * (c - '0'), gw, gh);
-    else if (c == '-')
-        g.drawImage (glyphs, x, y, 10, gh, 2, gh * 10, 10, gh);
-    else if (c == '.')
-        g.drawImage (glyphs, x, y, 6, gh, 3, gh * 11, 6, gh);
+    if (! area.isEmpty())
+        g.drawImage (strip, x, y, area.getWidth(), area.getHeight(), area.getX(), area.getY(), area.getWidth(), area.getHeight());
 }

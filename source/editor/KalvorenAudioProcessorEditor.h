@@ -2,9 +2,11 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "AboutWindows.h"
+#include "EditorEnvironment.h"
+
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <memory>
 
 class KalvorenAudioProcessor;
@@ -24,8 +26,10 @@ class KalvorenAudioProcessorEditor : public juce::AudioProcessorEditor,
 public:
     explicit KalvorenAudioProcessorEditor (KalvorenAudioProcessor&);
 
-    /** An editor whose update check and web-page button use another site than the maker's. */
-    KalvorenAudioProcessorEditor (KalvorenAudioProcessor&, const juce::URL& site);
+    /** An editor whose update check and web-page button use another site than the maker's,
+        and which learns the display language and opens pages through the given environment. */
+    KalvorenAudioProcessorEditor (KalvorenAudioProcessor&, const juce::URL& site, const EditorEnvironment& = EditorEnvironment::system());
+
     ~KalvorenAudioProcessorEditor() override;
 
     void paint (juce::Graphics&) override;
@@ -42,42 +46,14 @@ public:
     /** Shows the About window, or the update prompt first while an update is known to be available. */
     void showAboutPanel();
 
-    /** Title and eight-line message of the About window for a display language such as "ja-JP". */
-    struct AboutText
-    {
-        juce::String title;
-        juce::String message;
-    };
-    static AboutText aboutTextFor (const juce::String& displayLanguage);
-
-    /** Where the About window and the update prompt learn the user's display language. */
-    std::function<juce::String()> displayLanguage { []
-                                                    { return juce::SystemStats::getDisplayLanguage(); } };
-
-    /** Opens a page in the user's default browser; a failure is not reported. */
-    std::function<void (const juce::URL&)> openInBrowser { [] (const juce::URL& page)
-                                                           { page.launchInDefaultBrowser(); } };
+    /** Set by the update check; the timer shows the notice badge while it is true. */
+    std::atomic<bool>& getUpdateAvailable() noexcept { return updateAvailable; }
 
     /** The default sans-serif typeface that a display language such as "ja-JP" calls for,
         or an empty string where the framework's own default should stay. */
     static juce::String typefaceForDisplayLanguage (const juce::String& displayLanguage);
 
 private:
-    // The update check runs on a thread that the editor never waits for, and it may still wait
-    // for the server after the window has closed. The flag therefore lives in reference-counted
-    // state that the thread co-owns: closing the window never waits for the network, and a late
-    // answer reaches only the shared flag.
-    std::shared_ptr<std::atomic<bool>> sharedUpdateFlag { std::make_shared<std::atomic<bool>> (false) };
-
-public:
-    /** Set by the update check; the timer shows the notice badge while it is true. */
-    std::atomic<bool>& updateAvailable { *sharedUpdateFlag };
-
-private:
-    void showAboutWindow (const AboutText&);
-    void showUpdatePrompt (const juce::String& language, const AboutText&);
-    void answerUpdatePrompt (int result, const AboutText&);
-
     juce::AudioParameterFloat* findFloatParameter (const juce::Slider&) const;
     juce::AudioParameterBool* findBoolParameter (const juce::Button&) const;
 
@@ -86,9 +62,16 @@ private:
     static void drawNumber (juce::Graphics&, int x, int y, int width, double value, bool showSign);
     static void drawDigitGlyph (juce::Graphics&, int x, int y, char c);
 
+    // The update check runs on a thread that the editor never waits for, and it may still wait
+    // for the server after the window has closed. The flag therefore lives in reference-counted
+    // state that the thread co-owns: closing the window never waits for the network, and a late
+    // answer reaches only the shared flag.
+    std::shared_ptr<std::atomic<bool>> sharedUpdateFlag { std::make_shared<std::atomic<bool>> (false) };
+
     // Named apart from the base class's generic processor reference, which it would shadow.
     KalvorenAudioProcessor& kalvorenProcessor;
     const juce::URL site;
+    const EditorEnvironment& environment;
 
     juce::ToggleButton enableButton;
     juce::ImageButton logoButton;
@@ -107,6 +90,8 @@ private:
 
     juce::ImageButton noticeButton;
 
+    std::atomic<bool>& updateAvailable { *sharedUpdateFlag };
+
     std::unique_ptr<juce::AlertWindow> updatePrompt;
     std::unique_ptr<juce::AlertWindow> aboutPanel;
 
@@ -116,6 +101,8 @@ private:
     std::unique_ptr<juce::LookAndFeel> amountLookAndFeel;
     std::unique_ptr<juce::LookAndFeel> sideChainLookAndFeel;
     std::unique_ptr<juce::LookAndFeel> noticeLookAndFeel;
+
+    AboutWindows aboutWindows { aboutPanel, updatePrompt, environment, site };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KalvorenAudioProcessorEditor)
 };

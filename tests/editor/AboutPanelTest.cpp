@@ -6,6 +6,7 @@
 #include "processor/KalvorenAudioProcessor.h"
 
 #include <memory>
+#include <vector>
 
 using namespace AlertTestSupport;
 using namespace EditorTestSupport;
@@ -45,6 +46,17 @@ const PromptText japanesePrompt { juce::String::fromUTF8 ("新しいバージョ
 const juce::Point<float> logo { 150.0f, 40.0f };
 const juce::Point<float> badge { 242.0f, 18.0f };
 
+/** A display language the test sets and a browser that only records the pages it is asked to open. */
+class TestEnvironment : public EditorEnvironment
+{
+public:
+    juce::String getDisplayLanguage() const override { return language; }
+    void openInBrowser (const juce::URL& page) const override { openedPages.push_back (page.toString (true)); }
+
+    juce::String language = "en-US";
+    mutable std::vector<juce::String> openedPages;
+};
+
 /** An editor on screen whose update check is refused at once, with the display language and
     the browser under the test's control. */
 class AboutPanel : public testing::Test
@@ -52,11 +64,7 @@ class AboutPanel : public testing::Test
 protected:
     void SetUp() override
     {
-        editor = std::make_unique<KalvorenAudioProcessorEditor> (processor, site);
-        editor->displayLanguage = [this]
-        { return language; };
-        editor->openInBrowser = [this] (const juce::URL& page)
-        { openedPages.push_back (page.toString (true)); };
+        editor = std::make_unique<KalvorenAudioProcessorEditor> (processor, site, environment);
         editor->addToDesktop (0);
         editor->setVisible (true);
         pumpMessages (60);
@@ -88,10 +96,11 @@ protected:
     }
 
     const juce::URL site = refusingSite();
+    TestEnvironment environment;
+    juce::String& language = environment.language;
+    std::vector<juce::String>& openedPages = environment.openedPages;
     KalvorenAudioProcessor processor;
     std::unique_ptr<KalvorenAudioProcessorEditor> editor;
-    juce::String language = "en-US";
-    std::vector<juce::String> openedPages;
 };
 } // namespace
 
@@ -106,7 +115,7 @@ TEST (AboutText, JapaneseOnlyForACaseSensitiveJaPrefix)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.language);
-        const auto text = KalvorenAudioProcessorEditor::aboutTextFor (c.language);
+        const auto text = AboutWindows::aboutTextFor (c.language);
         EXPECT_EQ (text.title, c.japanese ? japaneseAboutTitle : englishAboutTitle);
         EXPECT_EQ (text.message, c.japanese ? japaneseAboutMessage : englishAboutMessage);
     }
@@ -166,7 +175,7 @@ TEST_F (AboutPanel, WithAnUpdateKnownEitherClickShowsThePromptInTheDisplayLangua
         juce::Point<float> click;
     } cases[] = { { "en-US", englishPrompt, logo }, { "zh-CN", englishPrompt, badge }, { "JA-jp", englishPrompt, logo }, { "ja-JP", japanesePrompt, badge }, { "ja", japanesePrompt, logo } };
 
-    editor->updateAvailable = true;
+    editor->getUpdateAvailable() = true;
     ASSERT_TRUE (pumpUntil ([this]
                             { return badgeButton()->isVisible(); }));
 
@@ -209,7 +218,7 @@ TEST_F (AboutPanel, PromptAnswersOpenTheSiteOrShowTheAboutWindowAndTheBadgeStays
         bool opensSite;
     } cases[] = { { Answer::yes, "yes", true }, { Answer::no, "no", false }, { Answer::escape, "escape", false } };
 
-    editor->updateAvailable = true;
+    editor->getUpdateAvailable() = true;
     ASSERT_TRUE (pumpUntil ([this]
                             { return badgeButton()->isVisible(); }));
 
@@ -248,7 +257,7 @@ TEST_F (AboutPanel, PromptAnswersOpenTheSiteOrShowTheAboutWindowAndTheBadgeStays
             press (*abouts.front(), "  OK  ");
         }
 
-        EXPECT_TRUE (editor->updateAvailable);
+        EXPECT_TRUE (editor->getUpdateAvailable());
         pumpMessages (60);
         EXPECT_TRUE (badgeButton()->isVisible());
         EXPECT_EQ (findAlerts (englishPrompt.title).size(), 1u);

@@ -3,6 +3,7 @@
 #include "EditorTestSupport.h"
 #include "editor/KalvorenAudioProcessorEditor.h"
 #include "processor/KalvorenAudioProcessor.h"
+#include "support/ParameterValues.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,15 +27,6 @@ int countDifferencesOutsideKnobs (const juce::Image& actual, const juce::Image& 
 class EditorPainting : public testing::Test
 {
 protected:
-    void setParameters (float enable, float level, float sense, float amount, float sideChain)
-    {
-        processor.getEnableParameter().setValueNotifyingHost (enable);
-        processor.getLevelParameter().setValueNotifyingHost (level);
-        processor.getSenseParameter().setValueNotifyingHost (sense);
-        processor.getAmountParameter().setValueNotifyingHost (amount);
-        processor.getSideChainParameter().setValueNotifyingHost (sideChain);
-    }
-
     juce::Image tickAndRender()
     {
         editor->timerCallback();
@@ -50,6 +42,18 @@ struct ReadOutCase
     float level, sense, amount, sideChain;
     int levelCapTop;
     std::vector<Glyph> glyphs;
+
+    juce::Image face() const
+    {
+        ExpectedFace expected (true);
+        expected.glyphs (glyphs).meter (50, 20).meter (108, 20).levelCapTop (levelCapTop);
+        return expected.get();
+    }
+
+    void applyTo (KalvorenAudioProcessor& processor) const
+    {
+        ParameterValues { 1.0f, level, sense, amount, sideChain }.applyTo (processor);
+    }
 };
 
 const ReadOutCase readOutCases[] = {
@@ -99,18 +103,48 @@ TEST_F (EditorPainting, ReadOutsShowTheParametersInDisplayUnitsAtTheirGlyphPosit
     {
         SCOPED_TRACE (juce::String ("level ") + juce::String (c.level) + " sense " + juce::String (c.sense)
                       + " amount " + juce::String (c.amount) + " side chain " + juce::String (c.sideChain));
-        setParameters (1.0f, c.level, c.sense, c.amount, c.sideChain);
-
-        ExpectedFace expected (true);
-        expected.glyphs (c.glyphs).meter (50, 20).meter (108, 20).levelCapTop (c.levelCapTop);
-
-        EXPECT_EQ (countDifferencesOutsideKnobs (tickAndRender(), expected.get()), 0);
+        c.applyTo (processor);
+        EXPECT_EQ (countDifferencesOutsideKnobs (tickAndRender(), c.face()), 0);
     }
+}
+
+// Editors of two instances share the update checker and the default look-and-feel; each must
+// still show its own processor, and closing one must leave the other working.
+TEST_F (EditorPainting, TwoInstancesEditorsOpenAtOnceEachShowTheirOwnProcessor)
+{
+    const auto& mine = readOutCases[0];
+    const auto& theirs = readOutCases[2];
+    KalvorenAudioProcessor otherProcessor;
+    auto other = std::make_unique<KalvorenAudioProcessorEditor> (otherProcessor);
+
+    for (auto* window : { editor.get(), other.get() })
+    {
+        window->addToDesktop (0);
+        window->setVisible (true);
+    }
+
+    mine.applyTo (processor);
+    theirs.applyTo (otherProcessor);
+    other->timerCallback();
+    EXPECT_EQ (countDifferencesOutsideKnobs (tickAndRender(), mine.face()), 0);
+    EXPECT_EQ (countDifferencesOutsideKnobs (render (*other), theirs.face()), 0);
+
+    other.reset();
+    pumpMessages (60);
+    theirs.applyTo (processor);
+    EXPECT_EQ (countDifferencesOutsideKnobs (tickAndRender(), theirs.face()), 0);
+
+    // Opened again beside the first, the other instance's window shows its values once more.
+    other = std::make_unique<KalvorenAudioProcessorEditor> (otherProcessor);
+    mine.applyTo (otherProcessor);
+    other->timerCallback();
+    EXPECT_EQ (countDifferencesOutsideKnobs (render (*other), mine.face()), 0);
+    EXPECT_EQ (countDifferencesOutsideKnobs (tickAndRender(), theirs.face()), 0);
 }
 
 TEST_F (EditorPainting, BeforeTheFirstTimerTickTheConstructionStateIsShown)
 {
-    setParameters (1.0f, 0.5f, 0.5f, 0.5f, 0.5f);
+    ParameterValues { 1.0f, 0.5f, 0.5f, 0.5f, 0.5f }.applyTo (processor);
 
     // Sliders at 0 put the cap at the bottom; every read-out shows 0.0 (Level and Sense without minus).
     ExpectedFace expected (true);
@@ -129,7 +163,7 @@ TEST_F (EditorPainting, SwitchedOffShowsTheDarkFaceWithoutMetersOrReadOutsAndKee
 
     for (float level : { 1.0f, 0.0f })
     {
-        setParameters (0.0f, level, 0.3f, 0.7f, 0.9f);
+        ParameterValues { 0.0f, level, 0.3f, 0.7f, 0.9f }.applyTo (processor);
         const auto off = tickAndRender();
 
         ExpectedFace expected (false);
@@ -142,7 +176,7 @@ TEST_F (EditorPainting, SwitchedOffShowsTheDarkFaceWithoutMetersOrReadOutsAndKee
     }
 
     // Switched on again, the meters resume from where they stood (0, as nothing was painted while off).
-    setParameters (1.0f, 1.0f, 0.0f, 0.0f, 0.0f);
+    ParameterValues { 1.0f, 1.0f, 0.0f, 0.0f, 0.0f }.applyTo (processor);
     ExpectedFace expected (true);
     expected.meter (50, 222).meter (108, 121).levelCapTop (-2);
     const auto on = tickAndRender();
@@ -162,7 +196,7 @@ TEST_F (EditorPainting, TheFaderCapTopEdgeFollowsTheLevelValue)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.value);
-        setParameters (0.0f, c.value, 0.0f, 0.0f, 0.0f);
+        ParameterValues { 0.0f, c.value, 0.0f, 0.0f, 0.0f }.applyTo (processor);
         const auto face = tickAndRender();
 
         ExpectedFace expected (false);
@@ -274,7 +308,7 @@ TEST_F (EditorPainting, KnobCapsTurnAboutTheirPivotsWithThePointerWhereTheValueS
 
 TEST_F (EditorPainting, UpdateBadgeAppearsOnlyWhileAnUpdateIsAvailableAndTheWindowShows)
 {
-    editor->updateAvailable = true;
+    editor->getUpdateAvailable() = true;
 
     // Not on screen: the timer leaves the badge as it was.
     EXPECT_EQ (countDifferences (tickAndRender(), ExpectedFace (true).get(), { 230, 6, 24, 24 }), 0);
@@ -301,6 +335,6 @@ TEST_F (EditorPainting, UpdateBadgeAppearsOnlyWhileAnUpdateIsAvailableAndTheWind
         EXPECT_EQ (countDifferences (render (*editor), face, { 230, 6, 24, 24 }), 0);
     }
 
-    editor->updateAvailable = false;
+    editor->getUpdateAvailable() = false;
     EXPECT_EQ (countDifferences (tickAndRender(), ExpectedFace (true).get(), { 230, 6, 24, 24 }), 0);
 }

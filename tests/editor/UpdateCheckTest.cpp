@@ -106,7 +106,7 @@ TEST (UpdateCheck, TheOpenWindowShowsTheBadgeFor202AndNothingForAnyOtherAnswer)
         {
             pumpMessages (150);
             EXPECT_FALSE (badge->isVisible());
-            EXPECT_FALSE (editor.updateAvailable);
+            EXPECT_FALSE (editor.getUpdateAvailable());
         }
 
         EXPECT_EQ (countVisibleAlerts(), 0);
@@ -121,7 +121,7 @@ TEST (UpdateCheck, ARefusedConnectionLeavesTheWindowAsIfNoUpdateExisted)
     editor.setVisible (true);
     pumpMessages (300);
 
-    EXPECT_FALSE (editor.updateAvailable);
+    EXPECT_FALSE (editor.getUpdateAvailable());
     EXPECT_FALSE (findBadge (editor)->isVisible());
     EXPECT_EQ (countVisibleAlerts(), 0);
 }
@@ -168,14 +168,17 @@ TEST (UpdateCheck, ClosingTheWindowWhileTheRequestIsPendingDropsTheLateAnswer)
     editor.reset();
     EXPECT_FALSE (server.hasAnswered()); // closing did not wait for the server
 
+    // A new window opened while the old request is still pending, on a site that refuses the
+    // connection, so its own check leaves its flag as it is: the late 202 of the closed
+    // window must not reach it.
+    KalvorenAudioProcessorEditor next (processor, refusingSite());
+    next.addToDesktop (0);
+    next.setVisible (true);
+
     ASSERT_TRUE (pumpUntil ([&]
                             { return server.closedCount() == 1; }));
-    pumpMessages (100);
+    pumpMessages (300);
 
-    // A new window asks afresh; the late answer of the closed one did not carry over.
-    TestHttpServer refusing (404);
-    KalvorenAudioProcessorEditor next (processor, refusing.site());
-    EXPECT_FALSE (next.updateAvailable);
-    ASSERT_TRUE (pumpUntil ([&]
-                            { return refusing.closedCount() == 1; }));
+    EXPECT_FALSE (next.getUpdateAvailable());
+    EXPECT_FALSE (findBadge (next)->isVisible());
 }
