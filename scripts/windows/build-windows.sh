@@ -19,4 +19,4 @@ cmake -S "$root" -B "$build" -G Ninja \
     -DCMAKE_BUILD_TYPE=Release -DKALVOREN_TESTS=ON -DKALVOREN_BENCH=OFF \
     -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >/dev/null
 
-cmake --build "$build" -j 2 --target Kalvoren_VST Kalvoren_AAX KalvorenInstaller KalvorenTests KalvorenVst2Tests KalvorenAaxTests
+cmake --build "$build" -j 2 --target Kalvoren_VST Kalvoren_AAX KalvorenInstaller KalvorenEngineTests KalvorenTests KalvorenVst2Tests KalvorenAaxTests
