@@ -11,6 +11,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth xdotool
     espeak-ng sox fonts-dejavu-core
+    libebur128-dev ffmpeg
     zam-plugins
     lilv-utils liblilv-dev
 )

@@ -16,6 +16,7 @@ BatchRenderer::BatchRenderer (const RenderPlan& planToRun, int jobsToUse, bool q
     : plan (planToRun)
     , jobs (jobsToUse > 0 ? jobsToUse : juce::SystemStats::getNumCpus())
     , quiet (quietOutput)
+    , report (plan, jobs)
 {
 }
 
@@ -36,13 +37,34 @@ void BatchRenderer::printError (const juce::String& message)
 
 int BatchRenderer::run()
 {
-    if (const int result = checkPlugin(); result != success)
-        return result;
+    juce::OwnedArray<FileJob> fileJobs;
+    int exitCode = checkPlugin();
 
-    if (plan.targets.isEmpty())
-        return success;
+    // Bad input stops the run before it writes anything, the report included.
+    if (exitCode == badInput)
+        return exitCode;
 
-    return renderFiles();
+    if (exitCode == success && ! plan.targets.isEmpty())
+        exitCode = renderFiles (fileJobs);
+
+    return writeReport (fileJobs, exitCode);
+}
+
+int BatchRenderer::writeReport (const juce::OwnedArray<FileJob>& fileJobs, int exitCode)
+{
+    if (! plan.report.has_value())
+        return exitCode;
+
+    if (auto result = RunReport::write (*plan.report, report.build (fileJobs, exitCode)); result.failed())
+    {
+        printError (result.getErrorMessage());
+        return exitCode == success ? renderFailed : exitCode;
+    }
+
+    if (! quiet)
+        std::printf ("report written to %s\n", plan.report->getFullPathName().toRawUTF8());
+
+    return exitCode;
 }
 
 int BatchRenderer::checkPlugin()
@@ -74,6 +96,8 @@ int BatchRenderer::checkPlugin()
         return badInput;
     }
 
+    report.setPlugin (session->getPluginDescription(), session->getParameterStates());
+
     if (! quiet)
     {
         std::printf ("plug-in  %s\n         %s\n", session->getDescription().toRawUTF8(), plan.plugin.getFullPathName().toRawUTF8());
@@ -90,6 +114,7 @@ int BatchRenderer::checkPlugin()
         if (auto result = writeSavedState (session->saveState()); result.failed())
         {
             printError (result.getErrorMessage());
+            report.setError (result.getErrorMessage());
             return renderFailed;
         }
 
@@ -113,10 +138,8 @@ juce::Result BatchRenderer::writeSavedState (const juce::MemoryBlock& state) con
     return juce::Result::ok();
 }
 
-int BatchRenderer::renderFiles()
+int BatchRenderer::renderFiles (juce::OwnedArray<FileJob>& fileJobs)
 {
-    juce::OwnedArray<FileJob> fileJobs;
-
     for (const auto& target : plan.targets)
         fileJobs.add (new FileJob (plan, target, cancelFlag));
 
@@ -157,7 +180,7 @@ int BatchRenderer::renderFiles()
         {
             case FileJob::State::done:
                 if (! quiet)
-                    std::printf ("%s\n", SummaryPrinter::describe (*job).toRawUTF8());
+                    std::printf ("%s\n", SummaryPrinter::describe (*job, plan.loudness).toRawUTF8());
                 break;
 
             case FileJob::State::cancelled:

@@ -2,6 +2,7 @@
 
 #include "FileJob.h"
 #include "RenderPlan.h"
+#include "RunReport.h"
 
 /**
     Runs a plan: checks the plug-in and the settings on one instance first, writes the
@@ -30,7 +31,8 @@ public:
 
 private:
     int checkPlugin();
-    int renderFiles();
+    int renderFiles (juce::OwnedArray<FileJob>& fileJobs);
+    int writeReport (const juce::OwnedArray<FileJob>& fileJobs, int exitCode);
     juce::Result writeSavedState (const juce::MemoryBlock& state) const;
 
     static void printError (const juce::String& message);
@@ -38,4 +40,5 @@ private:
     const RenderPlan& plan;
     const int jobs;
     const bool quiet;
+    RunReport report;
 };

@@ -1,10 +1,11 @@
 #include "CommandLineParser.h"
 
+#include "LoudnessTarget.h"
 #include "ParameterScale.h"
 
 namespace
 {
-const juce::StringArray valueOptions { "--output", "--sidechain-file", "--level", "--sense", "--amount", "--sidechain", "--param", "--state", "--save-state", "--plugin", "--plot", "--format", "--bit-depth", "--block-size", "--jobs" };
+const juce::StringArray valueOptions { "--output", "--sidechain-file", "--level", "--sense", "--amount", "--sidechain", "--param", "--state", "--save-state", "--plugin", "--plot", "--loudness", "--true-peak", "--target", "--report", "--format", "--bit-depth", "--block-size", "--jobs" };
 const juce::StringArray flagOptions { "--bypass", "--force", "--quiet", "--help", "--version" };
 
 juce::String longName (const juce::String& name)
@@ -96,6 +97,9 @@ juce::Result CommandLineParser::parse (const juce::StringArray& arguments, Rende
     if (settings.showHelp || settings.showVersion)
         return juce::Result::ok();
 
+    if (settings.truePeakCeilingDbtp.has_value() && ! settings.loudnessLufs.has_value() && settings.loudnessPreset.isEmpty())
+        return juce::Result::fail ("--true-peak is the ceiling of a loudness target; give --loudness or --target too");
+
     if (settings.inputs.isEmpty() && ! settings.saveStateFile.has_value())
         return juce::Result::fail ("no input file given (see --help)");
 
@@ -126,6 +130,17 @@ juce::Result CommandLineParser::parseInteger (const juce::String& name, const ju
     return juce::Result::ok();
 }
 
+juce::Result CommandLineParser::parseNumber (const juce::String& name, const juce::String& value, const ParameterScale& scale, double& result)
+{
+    if (! scale.parse (value, result))
+        return juce::Result::fail (name + " " + value + ": not a number");
+
+    if (! scale.contains (result))
+        return juce::Result::fail (name + " " + value + ": out of range, " + scale.getParameterName() + " goes from " + scale.format (scale.getMinimum()) + " to " + scale.format (scale.getMaximum()));
+
+    return juce::Result::ok();
+}
+
 juce::Result CommandLineParser::parseOption (const juce::String& name, const juce::String& value, RenderSettings& settings) const
 {
     for (const auto& scale : ParameterScale::all())
@@ -135,13 +150,24 @@ juce::Result CommandLineParser::parseOption (const juce::String& name, const juc
 
         double number = 0.0;
 
-        if (! scale.parse (value, number))
-            return juce::Result::fail (name + " " + value + ": not a number");
-
-        if (! scale.contains (number))
-            return juce::Result::fail (name + " " + value + ": out of range, " + scale.getParameterName() + " goes from " + scale.format (scale.getMinimum()) + " to " + scale.format (scale.getMaximum()));
+        if (auto result = parseNumber (name, value, scale, number); result.failed())
+            return result;
 
         settings.parameters.push_back ({ scale.getParameterName(), number, false });
+        return juce::Result::ok();
+    }
+
+    if (name == "--loudness" || name == "--true-peak")
+    {
+        const bool isLoudness = name == "--loudness";
+        const ParameterScale scale = isLoudness ? ParameterScale (name, "the loudness target", "LUFS", LoudnessTarget::minimumLufs, LoudnessTarget::maximumLufs)
+                                                : ParameterScale (name, "the true-peak ceiling", "dBTP", LoudnessTarget::minimumCeilingDbtp, LoudnessTarget::maximumCeilingDbtp);
+        double number = 0.0;
+
+        if (auto result = parseNumber (name, value, scale, number); result.failed())
+            return result;
+
+        (isLoudness ? settings.loudnessLufs : settings.truePeakCeilingDbtp) = number;
         return juce::Result::ok();
     }
 
@@ -187,6 +213,17 @@ juce::Result CommandLineParser::parseOption (const juce::String& name, const juc
         return parseFile (name, value, settings.pluginFile);
     else if (name == "--plot")
         return parseFile (name, value, settings.plotFile);
+    else if (name == "--report")
+        return parseFile (name, value, settings.reportFile);
+    else if (name == "--target")
+    {
+        const auto* preset = LoudnessTarget::findPreset (value.trim());
+
+        if (preset == nullptr)
+            return juce::Result::fail ("--target " + value + ": use ebu, podcast or streaming");
+
+        settings.loudnessPreset = preset->name;
+    }
     else if (name == "--format")
     {
         settings.format = value.trim().toLowerCase();
@@ -228,7 +265,15 @@ Inputs: WAV, AIFF, FLAC or Ogg Vorbis, mono or stereo. Outputs: WAV or FLAC.
       --param NAME=V      set any parameter of the hosted plug-in to a 0-to-1 value
       --state FILE        load a saved plug-in state (raw block, .fxp or .fxb)
       --save-state FILE   write the plug-in state in effect (values above included)
-      --plot FILE.png     draw levels and gain over time (a folder for several inputs)
+      --plot FILE.png     draw levels, loudness and gain over time (a folder for
+                          several inputs)
+      --loudness LUFS     after the ride, one gain to this integrated loudness,
+                          -60 to -5 LUFS (EBU R128; no limiter, no clipping)
+      --true-peak DBTP    true-peak ceiling for that gain, -20 to 0 dBTP
+                          (default -1 with --loudness); the gain stops short at it
+      --target NAME       ebu (-23 LUFS, -1 dBTP), podcast (-16, -1) or
+                          streaming (-14, -1); --loudness and --true-peak override
+      --report FILE.json  write a JSON report of the run: settings, figures, errors
       --plugin PATH       host another VST2 plug-in (.so) instead of Kalvoren.so
       --format wav|flac   output format (default: from the output name, else as input)
       --bit-depth N       16, 24 or 32 (float WAV); default: the input's
@@ -240,5 +285,7 @@ Inputs: WAV, AIFF, FLAC or Ogg Vorbis, mono or stereo. Outputs: WAV or FLAC.
       --version           show the version
 
 Settings apply in this order: --state, then the options, so options override the state.
+Each file's summary shows its peak, level spread, integrated loudness (LUFS), loudness
+range (LU), true peak (dBTP) and maximum short-term loudness, before and after.
 Exit status: 0 done, 1 a file failed, 2 bad command line or input, 130 interrupted.)";
 }

@@ -1,5 +1,6 @@
 #include "FileJob.h"
 
+#include "FileMeasurements.h"
 #include "LevelPlot.h"
 #include "PluginSession.h"
 
@@ -18,7 +19,9 @@ FileJob::FileJob (const RenderPlan& planToUse, const RenderPlan::Target& targetT
 void FileJob::run()
 {
     state = State::running;
+    const auto started = juce::Time::getMillisecondCounterHiRes();
     const auto result = render();
+    seconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
 
     if (result.wasOk())
         state = State::done;
@@ -49,6 +52,11 @@ juce::Result FileJob::render()
             return juce::Result::fail ("cannot read side-chain " + plan.sideChain->getFullPathName());
     }
 
+    const auto measurements = FileMeasurements::create (target.channels, target.sampleRate);
+
+    if (measurements == nullptr)
+        return juce::Result::fail ("cannot measure the loudness of " + juce::String (target.channels) + " channels at " + juce::String (target.sampleRate) + " Hz");
+
     juce::String loadError;
     auto session = PluginSession::load (plan.plugin, target.sampleRate, plan.blockSize, loadError);
 
@@ -76,39 +84,95 @@ juce::Result FileJob::render()
         return result;
 
     // The output appears under its name only when complete; an interrupted run leaves at
-    // most a hidden temporary file, and the destructor removes it on any early return.
+    // most hidden temporary files, and their destructors remove them on any early return.
     const juce::TemporaryFile temporary (target.output, juce::TemporaryFile::useHiddenFile);
-    LevelStatistics statistics (target.sampleRate);
+    const juce::TemporaryFile ridden (target.output.getSiblingFile (target.output.getFileNameWithoutExtension() + "-ridden.wav"), juce::TemporaryFile::useHiddenFile);
+    const auto metadata = target.formatName == "wav" ? reader->metadataValues : juce::StringPairArray();
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    std::unique_ptr<juce::AudioFormatWriter> writer;
 
+    if (plan.loudness.has_value())
     {
-        auto stream = temporary.getFile().createOutputStream();
+        // Float keeps the ride exact and unclipped until the gain is known.
+        const auto riddenLoudness = LoudnessMeter::create (target.channels, target.sampleRate);
 
-        if (stream == nullptr)
-            return juce::Result::fail ("cannot write " + temporary.getFile().getFullPathName());
+        if (riddenLoudness == nullptr)
+            return juce::Result::fail ("out of memory");
 
-        auto* format = formats.findFormatForFileExtension (target.formatName);
-        const auto metadata = target.formatName == "wav" ? reader->metadataValues : juce::StringPairArray();
-        std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (stream.get(), target.sampleRate, (unsigned int) target.channels, target.bitDepth, metadata, 0));
+        if (auto result = createWriter (ridden.getFile(), "wav", 32, {}, writer); result.failed())
+            return result;
 
-        if (writer == nullptr)
-            return juce::Result::fail ("cannot write " + target.formatName.toUpperCase() + " at " + juce::String (target.bitDepth) + " bits and " + juce::String (target.sampleRate) + " Hz");
+        const auto measureRidden = [&riddenLoudness] (const juce::AudioBuffer<float>&, const juce::AudioBuffer<float>& output, int numSamples)
+        { riddenLoudness->add (output, numSamples); };
 
-        stream.release(); // the writer owns it now
-
-        if (auto result = renderInto (*writer, *reader, sideChainReader.get(), *session, statistics); result.failed())
+        if (auto result = ride (*writer, *reader, sideChainReader.get(), *session, measureRidden, rideShareOfProgress); result.failed())
             return result;
 
         writer.reset();
+        riddenLoudness->finish();
+        loudness.targetGain = plan.loudness->gainFor (riddenLoudness->getFigures());
+
+        if (auto result = createWriter (temporary.getFile(), target.formatName, target.bitDepth, metadata, writer); result.failed())
+            return result;
+
+        if (auto result = deliver (*writer, *reader, ridden.getFile(), loudness.targetGain->gainDb, *measurements); result.failed())
+            return result;
     }
+    else
+    {
+        if (auto result = createWriter (temporary.getFile(), target.formatName, target.bitDepth, metadata, writer); result.failed())
+            return result;
+
+        const auto measureBoth = [&measurements] (const juce::AudioBuffer<float>& input, const juce::AudioBuffer<float>& output, int numSamples)
+        { measurements->add (input, output, numSamples); };
+
+        if (auto result = ride (*writer, *reader, sideChainReader.get(), *session, measureBoth, 1.0); result.failed())
+            return result;
+    }
+
+    writer.reset();
+    measurements->finish();
+
+    const double renderSeconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
+    speed = (double) target.length / target.sampleRate / juce::jmax (renderSeconds, 1.0e-6);
 
     if (auto result = moveIntoPlace (temporary.getFile(), target.output); result.failed())
         return result;
 
-    summary = statistics.summarise();
-    return writePlot (statistics);
+    summary = measurements->getLevels().summarise();
+    loudness.input = measurements->getInputLoudness().getFigures();
+    loudness.output = measurements->getOutputLoudness().getFigures();
+    return writePlot (*measurements);
 }
 
-juce::Result FileJob::renderInto (juce::AudioFormatWriter& writer, juce::AudioFormatReader& reader, juce::AudioFormatReader* sideChainReader, PluginSession& session, LevelStatistics& statistics)
+juce::Result FileJob::createWriter (const juce::File& file, const juce::String& formatName, int bitDepth, const juce::StringPairArray& metadata, std::unique_ptr<juce::AudioFormatWriter>& writer) const
+{
+    juce::AudioFormatManager formats;
+    RenderPlan::registerFormats (formats);
+    auto stream = file.createOutputStream();
+
+    if (stream == nullptr)
+        return juce::Result::fail ("cannot write " + file.getFullPathName());
+
+    auto* format = formats.findFormatForFileExtension (formatName);
+    writer.reset (format->createWriterFor (stream.get(), target.sampleRate, (unsigned int) target.channels, bitDepth, metadata, 0));
+
+    if (writer == nullptr)
+        return juce::Result::fail ("cannot write " + formatName.toUpperCase() + " at " + juce::String (bitDepth) + " bits and " + juce::String (target.sampleRate) + " Hz");
+
+    stream.release(); // the writer owns it now
+    return juce::Result::ok();
+}
+
+juce::Result FileJob::write (juce::AudioFormatWriter& writer, const juce::AudioBuffer<float>& block, int numSamples) const
+{
+    if (! writer.writeFromFloatArrays (block.getArrayOfReadPointers(), target.channels, numSamples))
+        return juce::Result::fail ("write error in " + target.output.getParentDirectory().getFullPathName() + " (disk full?)");
+
+    return juce::Result::ok();
+}
+
+juce::Result FileJob::ride (juce::AudioFormatWriter& writer, juce::AudioFormatReader& reader, juce::AudioFormatReader* sideChainReader, PluginSession& session, const Measure& measure, double progressShare)
 {
     const int channels = target.channels;
     const int blockSize = plan.blockSize;
@@ -118,8 +182,6 @@ juce::Result FileJob::renderInto (juce::AudioFormatWriter& writer, juce::AudioFo
     juce::AudioBuffer<float> work (session.getBufferChannels(), blockSize);
     juce::AudioBuffer<float> dry (channels, blockSize);
     juce::AudioBuffer<float> key (2, blockSize);
-
-    const auto started = juce::Time::getMillisecondCounterHiRes();
 
     for (juce::int64 position = 0; position < target.length; position += blockSize)
     {
@@ -147,22 +209,54 @@ juce::Result FileJob::renderInto (juce::AudioFormatWriter& writer, juce::AudioFo
 
         juce::AudioBuffer<float> block (work.getArrayOfWritePointers(), work.getNumChannels(), length);
         session.process (block);
-        statistics.add (dry, work, channels, length);
+        measure (dry, work, length);
 
-        if (! writer.writeFromFloatArrays (work.getArrayOfReadPointers(), channels, length))
-            return juce::Result::fail ("write error in " + target.output.getParentDirectory().getFullPathName() + " (disk full?)");
+        if (auto result = write (writer, work, length); result.failed())
+            return result;
 
-        progress = (double) (position + length) / (double) target.length;
+        progress = progressShare * (double) (position + length) / (double) target.length;
     }
 
-    statistics.finish();
-
-    const double seconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
-    speed = (double) target.length / target.sampleRate / juce::jmax (seconds, 1.0e-6);
     return juce::Result::ok();
 }
 
-juce::Result FileJob::writePlot (const LevelStatistics& statistics) const
+juce::Result FileJob::deliver (juce::AudioFormatWriter& writer, juce::AudioFormatReader& input, const juce::File& ridden, double gainDb, FileMeasurements& measurements)
+{
+    juce::WavAudioFormat wav;
+    const std::unique_ptr<juce::AudioFormatReader> riddenReader (wav.createReaderFor (ridden.createInputStream().release(), true));
+
+    if (riddenReader == nullptr || riddenReader->lengthInSamples != target.length)
+        return juce::Result::fail ("cannot read back " + ridden.getFullPathName());
+
+    const int channels = target.channels;
+    const int blockSize = plan.blockSize;
+    const auto gain = (float) juce::Decibels::decibelsToGain (gainDb);
+    juce::AudioBuffer<float> dry (channels, blockSize), wet (channels, blockSize);
+
+    for (juce::int64 position = 0; position < target.length; position += blockSize)
+    {
+        if (cancelRequested.load())
+            return juce::Result::fail ("interrupted");
+
+        const int length = (int) juce::jmin ((juce::int64) blockSize, target.length - position);
+
+        if (! input.read (dry.getArrayOfWritePointers(), channels, position, length)
+            || ! riddenReader->read (wet.getArrayOfWritePointers(), channels, position, length))
+            return juce::Result::fail ("read error in " + target.input.getFullPathName() + " or " + ridden.getFullPathName());
+
+        wet.applyGain (0, length, gain);
+        measurements.add (dry, wet, length);
+
+        if (auto result = write (writer, wet, length); result.failed())
+            return result;
+
+        progress = rideShareOfProgress + (1.0 - rideShareOfProgress) * (double) (position + length) / (double) target.length;
+    }
+
+    return juce::Result::ok();
+}
+
+juce::Result FileJob::writePlot (const FileMeasurements& measurements) const
 {
     if (! target.plot.has_value())
         return juce::Result::ok();
@@ -171,7 +265,12 @@ juce::Result FileJob::writePlot (const LevelStatistics& statistics) const
         return result;
 
     const juce::TemporaryFile temporary (*target.plot, juce::TemporaryFile::useHiddenFile);
-    const LevelPlot plot (statistics.getPoints(), summary, target.input.getFileName());
+    const LevelPlot::Loudness curves { measurements.getInputLoudness().getShortTermHistory(),
+                                       measurements.getOutputLoudness().getShortTermHistory(),
+                                       loudness.input,
+                                       loudness.output,
+                                       plan.loudness.has_value() ? std::optional<double> (plan.loudness->integratedLufs) : std::nullopt };
+    const LevelPlot plot (measurements.getLevels().getPoints(), summary, curves, target.input.getFileName());
 
     if (auto result = plot.writePng (temporary.getFile()); result.failed())
         return result;

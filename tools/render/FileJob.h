@@ -4,10 +4,16 @@
 #include "RenderPlan.h"
 
 #include <atomic>
+#include <functional>
+
+class FileMeasurements;
+class PluginSession;
 
 /**
     Renders one input file through its own plug-in instance into a temporary file beside
-    the output, which replaces the output only once it is complete. Safe to run on any
+    the output, which replaces the output only once it is complete. With a loudness target
+    the ride goes to a temporary float file first, is measured, and is then written to the
+    output with one static gain, so no file is ever held in memory. Safe to run on any
     thread while the message thread dispatches messages.
 */
 class FileJob
@@ -22,6 +28,13 @@ public:
         cancelled
     };
 
+    /** Loudness of the input and of the output as written, and the gain of a loudness target. */
+    struct Loudness
+    {
+        LoudnessMeter::Figures input, output;
+        std::optional<LoudnessTarget::Gain> targetGain;
+    };
+
     FileJob (const RenderPlan& plan, const RenderPlan::Target& target, const std::atomic<bool>& cancelRequested);
 
     void run();
@@ -33,13 +46,23 @@ public:
     /** Valid once the job has finished. */
     const juce::String& getError() const noexcept { return error; }
     const LevelStatistics::Summary& getSummary() const noexcept { return summary; }
+    const Loudness& getLoudness() const noexcept { return loudness; }
     double getSpeed() const noexcept { return speed; }
+    double getSeconds() const noexcept { return seconds; }
     bool ranMonoOnStereo() const noexcept { return monoOnStereo; }
 
 private:
+    /** The ride takes the most time; writing the output with its gain the rest. */
+    static constexpr double rideShareOfProgress = 0.75;
+
+    using Measure = std::function<void (const juce::AudioBuffer<float>& input, const juce::AudioBuffer<float>& output, int numSamples)>;
+
     juce::Result render();
-    juce::Result renderInto (juce::AudioFormatWriter& writer, juce::AudioFormatReader& reader, juce::AudioFormatReader* sideChainReader, class PluginSession& session, LevelStatistics& statistics);
-    juce::Result writePlot (const LevelStatistics& statistics) const;
+    juce::Result ride (juce::AudioFormatWriter& writer, juce::AudioFormatReader& reader, juce::AudioFormatReader* sideChainReader, PluginSession& session, const Measure& measure, double progressShare);
+    juce::Result deliver (juce::AudioFormatWriter& writer, juce::AudioFormatReader& input, const juce::File& ridden, double gainDb, FileMeasurements& measurements);
+    juce::Result createWriter (const juce::File& file, const juce::String& formatName, int bitDepth, const juce::StringPairArray& metadata, std::unique_ptr<juce::AudioFormatWriter>& writer) const;
+    juce::Result write (juce::AudioFormatWriter& writer, const juce::AudioBuffer<float>& block, int numSamples) const;
+    juce::Result writePlot (const FileMeasurements& measurements) const;
     juce::Result moveIntoPlace (const juce::File& temporary, const juce::File& destination) const;
     static juce::Result createFolderFor (const juce::File&);
 
@@ -51,6 +74,7 @@ private:
     std::atomic<double> progress { 0.0 };
     juce::String error;
     LevelStatistics::Summary summary;
-    double speed = 0.0;
+    Loudness loudness;
+    double speed = 0.0, seconds = 0.0;
     bool monoOnStereo = false;
 };

@@ -25,11 +25,17 @@ juce::String signedDb (double value)
 {
     return (value > 0.0 ? "+" : "") + juce::String (value, 1) + " dB";
 }
+
+juce::String figure (double value, const char* unit)
+{
+    return std::isfinite (value) ? juce::String (value, 1) + " " + unit : juce::String ("-inf ") + unit;
+}
 } // namespace
 
-LevelPlot::LevelPlot (const std::vector<LevelStatistics::Point>& pointsToDraw, const LevelStatistics::Summary& summaryToShow, juce::String titleToShow)
+LevelPlot::LevelPlot (const std::vector<LevelStatistics::Point>& pointsToDraw, const LevelStatistics::Summary& summaryToShow, const Loudness& loudnessToShow, juce::String titleToShow)
     : points (pointsToDraw)
     , summary (summaryToShow)
+    , loudness (loudnessToShow)
     , title (std::move (titleToShow))
     , duration (pointsToDraw.empty() ? 1.0 : juce::jmax (1.0, pointsToDraw.back().seconds))
 {
@@ -47,14 +53,19 @@ std::vector<LevelPlot::Column> LevelPlot::columns (int pixels) const
 {
     // Averages the points that fall into each pixel column, so hours of audio stay legible;
     // columns without points are left out and the curves run straight across them.
-    std::vector<Column> sums ((size_t) pixels, Column { 0, 0.0, 0.0, 0.0 });
+    std::vector<Column> sums ((size_t) pixels, Column { 0, 0.0, 0.0, 0.0, 0.0, 0.0 });
     std::vector<int> levelCounts ((size_t) pixels, 0), gainCounts ((size_t) pixels, 0);
+    const auto loudnessAt = [this] (const std::vector<float>& history, size_t index)
+    { return index < history.size() ? juce::jmax ((double) history[index], levelFloor) : levelFloor; };
 
-    for (const auto& point : points)
+    for (size_t index = 0; index < points.size(); ++index)
     {
+        const auto& point = points[index];
         const auto x = (size_t) juce::jlimit (0, pixels - 1, juce::roundToInt (point.seconds / duration * (pixels - 1)));
         sums[x].inputDb += juce::jmax (point.inputDb, levelFloor);
         sums[x].outputDb += juce::jmax (point.outputDb, levelFloor);
+        sums[x].inputLufs += loudnessAt (loudness.input, index);
+        sums[x].outputLufs += loudnessAt (loudness.output, index);
         ++levelCounts[x];
 
         if (! std::isnan (point.gainDb))
@@ -71,7 +82,9 @@ std::vector<LevelPlot::Column> LevelPlot::columns (int pixels) const
             result.push_back ({ (int) x,
                                 sums[x].inputDb / levelCounts[x],
                                 sums[x].outputDb / levelCounts[x],
-                                gainCounts[x] > 0 ? sums[x].gainDb / gainCounts[x] : noValue });
+                                gainCounts[x] > 0 ? sums[x].gainDb / gainCounts[x] : noValue,
+                                sums[x].inputLufs / levelCounts[x],
+                                sums[x].outputLufs / levelCounts[x] });
 
     return result;
 }
@@ -83,7 +96,7 @@ juce::Image LevelPlot::draw() const
     g.fillAll (background);
 
     auto area = juce::Rectangle<int> (0, 0, width, height);
-    auto header = area.removeFromTop (78);
+    auto header = area.removeFromTop (100);
     g.setColour (textColour);
     g.setFont (juce::Font (26.0f, juce::Font::bold));
     g.drawText (title, header.reduced (leftMargin, 0).removeFromTop (48), juce::Justification::bottomLeft);
@@ -93,19 +106,30 @@ juce::Image LevelPlot::draw() const
                               ? "level spread (400 ms RMS, 10th to 95th percentile): " + juce::String (summary.inputSpreadDb(), 1) + " dB in, "
                                     + juce::String (summary.outputSpreadDb(), 1) + " dB out;  gain applied " + signedDb (summary.gainMinDb) + " to " + signedDb (summary.gainMaxDb)
                               : juce::String ("no signal above the silence gate");
-    g.drawText (subtitle, header.reduced (leftMargin, 0).removeFromBottom (30), juce::Justification::topLeft);
+    const auto& in = loudness.inputFigures;
+    const auto& out = loudness.outputFigures;
+    const auto loudnessLine = "integrated loudness " + figure (in.integratedLufs, "LUFS") + " in, " + figure (out.integratedLufs, "LUFS") + " out;  loudness range "
+                              + figure (in.rangeLu, "LU") + " in, " + figure (out.rangeLu, "LU") + " out;  true peak " + figure (in.truePeakDbtp, "dBTP") + " in, "
+                              + figure (out.truePeakDbtp, "dBTP") + " out";
+    auto lines = header.reduced (leftMargin, 0).removeFromBottom (52);
+    g.drawText (subtitle, lines.removeFromTop (26), juce::Justification::topLeft);
+    g.drawText (loudnessLine, lines, juce::Justification::topLeft);
 
     auto timeAxis = area.removeFromBottom (56);
     area.removeFromLeft (leftMargin);
     area.removeFromRight (rightMargin);
     timeAxis = timeAxis.withX (area.getX()).withWidth (area.getWidth());
 
-    auto levels = area.removeFromTop (area.getHeight() * 62 / 100);
+    const auto panels = area.getHeight();
+    auto levels = area.removeFromTop (panels * 40 / 100);
+    area.removeFromTop (24);
+    auto loudnessPanel = area.removeFromTop (panels * 30 / 100);
     area.removeFromTop (24);
     const auto gain = area;
 
     const auto data = columns (levels.getWidth());
     drawLevels (g, levels, data);
+    drawLoudness (g, loudnessPanel, data);
     drawGain (g, gain, data);
     drawTimeAxis (g, timeAxis);
     drawLegend (g, levels);
@@ -212,6 +236,24 @@ void LevelPlot::drawLevels (juce::Graphics& g, juce::Rectangle<int> area, const 
     drawCurve (g, area, data, &Column::outputDb, levelFloor, 0.0, outputColour, 2.2f);
 }
 
+void LevelPlot::drawLoudness (juce::Graphics& g, juce::Rectangle<int> area, const std::vector<Column>& data) const
+{
+    drawValueAxis (g, area, levelFloor, 0.0, levelFloor < -36.0 ? 12.0 : 6.0, "LUFS", "loudness (LUFS, 3 s)");
+
+    if (loudness.targetLufs.has_value())
+    {
+        const auto y = (float) juce::jmap (juce::jlimit (levelFloor, 0.0, *loudness.targetLufs), levelFloor, 0.0, (double) area.getBottom(), (double) area.getY());
+        const float dashes[] = { 8.0f, 6.0f };
+        g.setColour (outputColour.withAlpha (0.6f));
+        g.drawDashedLine (juce::Line<float> ((float) area.getX(), y, (float) area.getRight(), y), dashes, 2, 1.5f);
+        g.setFont (juce::Font (13.0f));
+        g.drawText ("target " + juce::String (*loudness.targetLufs, 1) + " LUFS", area.getRight() - 150, juce::roundToInt (y) - 18, 144, 16, juce::Justification::centredRight);
+    }
+
+    drawCurve (g, area, data, &Column::inputLufs, levelFloor, 0.0, inputColour, 1.6f);
+    drawCurve (g, area, data, &Column::outputLufs, levelFloor, 0.0, outputColour, 2.2f);
+}
+
 void LevelPlot::drawGain (juce::Graphics& g, juce::Rectangle<int> area, const std::vector<Column>& data) const
 {
     drawValueAxis (g, area, gainBottom, gainTop, gainTop > 24.0 ? 12.0 : 6.0, "dB", "gain applied (dB)");
@@ -248,7 +290,7 @@ void LevelPlot::drawTimeAxis (juce::Graphics& g, juce::Rectangle<int> area) cons
 
 void LevelPlot::drawLegend (juce::Graphics& g, juce::Rectangle<int> area) const
 {
-    const juce::String labels[] = { "input level", "output level", "gain applied (lower panel)", "bars at right: 10th to 95th percentile" };
+    const juce::String labels[] = { "input", "output", "gain applied (lower panel)", "bars at right: 10th to 95th percentile" };
     const juce::Colour colours[] = { inputColour, outputColour, gainColour, textColour.withAlpha (0.0f) };
 
     auto box = juce::Rectangle<int> (area.getX() + 14, area.getY() + 12, 300, 110);

@@ -1,18 +1,28 @@
 #pragma once
 
 #include "LevelStatistics.h"
+#include "LoudnessMeter.h"
 
 #include <juce_graphics/juce_graphics.h>
 
 /**
     A picture of one render: input and output short-term level over time in an upper
-    panel, the gain applied in a lower one, with dB axes, a time axis and a legend.
-    Drawn in software, so it needs no display.
+    panel, their short-term loudness in a middle one and the gain applied in a lower one,
+    with dB axes, a time axis and a legend. Drawn in software, so it needs no display.
 */
 class LevelPlot
 {
 public:
-    LevelPlot (const std::vector<LevelStatistics::Point>& points, const LevelStatistics::Summary& summary, juce::String title);
+    /** Short-term loudness every 100 ms, one value per level point, and the file's figures. */
+    struct Loudness
+    {
+        const std::vector<float>& input;
+        const std::vector<float>& output;
+        LoudnessMeter::Figures inputFigures, outputFigures;
+        std::optional<double> targetLufs;
+    };
+
+    LevelPlot (const std::vector<LevelStatistics::Point>& points, const LevelStatistics::Summary& summary, const Loudness& loudness, juce::String title);
 
     juce::Image draw() const;
     juce::Result writePng (const juce::File& file) const;
@@ -24,11 +34,12 @@ private:
     struct Column
     {
         int x;
-        double inputDb, outputDb, gainDb;
+        double inputDb, outputDb, gainDb, inputLufs, outputLufs;
     };
 
     std::vector<Column> columns (int pixels) const;
     void drawLevels (juce::Graphics&, juce::Rectangle<int> area, const std::vector<Column>&) const;
+    void drawLoudness (juce::Graphics&, juce::Rectangle<int> area, const std::vector<Column>&) const;
     void drawGain (juce::Graphics&, juce::Rectangle<int> area, const std::vector<Column>&) const;
     void drawTimeAxis (juce::Graphics&, juce::Rectangle<int> area) const;
     void drawLegend (juce::Graphics&, juce::Rectangle<int> area) const;
@@ -38,6 +49,7 @@ private:
 
     const std::vector<LevelStatistics::Point>& points;
     LevelStatistics::Summary summary;
+    const Loudness& loudness;
     juce::String title;
     double duration;
     double levelFloor, gainBottom, gainTop;

@@ -186,21 +186,28 @@ juce::Result PluginSession::applyParameters (const std::vector<RenderSettings::P
     return juce::Result::ok();
 }
 
+std::vector<PluginSession::ParameterState> PluginSession::getParameterStates() const
+{
+    std::vector<ParameterState> states;
+
+    for (auto* parameter : instance->getParameters())
+        states.push_back ({ parameter->getName (64), (double) parameter->getValue(), parameter->getCurrentValueAsText().trim() });
+
+    return states;
+}
+
 juce::StringArray PluginSession::describeParameters() const
 {
     juce::StringArray lines;
 
-    for (auto* parameter : instance->getParameters())
+    for (const auto& parameter : getParameterStates())
     {
-        const auto name = parameter->getName (64);
-        const double value = parameter->getValue();
-        const auto shown = parameter->getCurrentValueAsText().trim();
-        juce::String line = name.paddedRight (' ', 10) + " ";
+        juce::String line = parameter.name.paddedRight (' ', 10) + " ";
 
-        if (const auto* scale = ParameterScale::forParameter (name))
-            line << scale->format (scale->fromNormalised (value)).paddedLeft (' ', 9) << "   (" << juce::String (value, 3) << ", shown as " << shown << ")";
+        if (const auto* scale = ParameterScale::forParameter (parameter.name))
+            line << scale->format (scale->fromNormalised (parameter.normalised)).paddedLeft (' ', 9) << "   (" << juce::String (parameter.normalised, 3) << ", shown as " << parameter.text << ")";
         else
-            line << shown.paddedLeft (' ', 9) << "   (" << juce::String (value, 3) << ")";
+            line << parameter.text.paddedLeft (' ', 9) << "   (" << juce::String (parameter.normalised, 3) << ")";
 
         lines.add (line);
     }

@@ -45,8 +45,20 @@ public:
     /** Sets each value through the host interface and reads it back to check the plug-in holds it. */
     juce::Result applyParameters (const std::vector<RenderSettings::ParameterValue>& values);
 
+    /** A parameter as the plug-in holds it: its 0-to-1 value and the plug-in's own text. */
+    struct ParameterState
+    {
+        juce::String name;
+        double normalised;
+        juce::String text;
+    };
+
+    std::vector<ParameterState> getParameterStates() const;
+
     /** One line per parameter, in the user's units where the parameter has them. */
     juce::StringArray describeParameters() const;
+
+    juce::PluginDescription getPluginDescription() const { return instance->getPluginDescription(); }
 
     void prepare (double sampleRate, int blockSize);
 

@@ -57,6 +57,24 @@ juce::Result RenderPlan::create (const RenderSettings& settings, RenderPlan& pla
     plan.force = settings.force;
     plan.parameters = settings.parameters;
     plan.saveState = settings.saveStateFile;
+    plan.report = settings.reportFile;
+    plan.stateFile = settings.stateFile;
+
+    if (settings.loudnessLufs.has_value() || settings.loudnessPreset.isNotEmpty())
+    {
+        LoudnessTarget target;
+
+        if (const auto* preset = LoudnessTarget::findPreset (settings.loudnessPreset))
+        {
+            target.presetName = preset->name;
+            target.integratedLufs = preset->integratedLufs;
+            target.truePeakDbtp = preset->truePeakDbtp;
+        }
+
+        target.integratedLufs = settings.loudnessLufs.value_or (target.integratedLufs);
+        target.truePeakDbtp = settings.truePeakCeilingDbtp.value_or (target.truePeakDbtp);
+        plan.loudness = target;
+    }
     plan.plugin = settings.pluginFile.value_or (PluginLocator::findDefault());
 
     if (! plan.plugin.existsAsFile())
@@ -260,7 +278,11 @@ juce::Result RenderPlan::checkOutputs (const RenderSettings& settings) const
     }
 
     if (saveState.has_value())
-        return checkWritable (*saveState, "saved state");
+        if (auto result = checkWritable (*saveState, "saved state"); result.failed())
+            return result;
+
+    if (report.has_value())
+        return checkWritable (*report, "report");
 
     return juce::Result::ok();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LoudnessTarget.h"
 #include "RenderSettings.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -33,8 +34,11 @@ public:
     std::optional<juce::File> sideChain;
     int sideChainChannels = 0;
     juce::File plugin;
+    std::optional<juce::File> stateFile;
     juce::MemoryBlock state;
     std::optional<juce::File> saveState;
+    std::optional<juce::File> report;
+    std::optional<LoudnessTarget> loudness; // a gain after the ride, when asked for
     std::vector<RenderSettings::ParameterValue> parameters;
     int blockSize = 512;
     bool force = false;

@@ -23,6 +23,11 @@ struct RenderSettings
     std::optional<juce::File> stateFile;
     std::optional<juce::File> saveStateFile;
     std::optional<juce::File> plotFile;
+    std::optional<juce::File> reportFile;
+
+    /** Loudness delivery as typed: a preset name, and explicit values that override it. */
+    juce::String loudnessPreset;
+    std::optional<double> loudnessLufs, truePeakCeilingDbtp;
 
     /** Applied in order after any saved state, so they override it. */
     std::vector<ParameterValue> parameters;

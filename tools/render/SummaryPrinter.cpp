@@ -1,5 +1,7 @@
 #include "SummaryPrinter.h"
 
+#include <cmath>
+
 juce::String SummaryPrinter::formatDuration (double seconds)
 {
     const auto tenths = juce::roundToInt (seconds * 10.0);
@@ -11,13 +13,28 @@ juce::String SummaryPrinter::formatDuration (double seconds)
 
 juce::String SummaryPrinter::formatDb (double value, bool withSign)
 {
-    if (value <= -199.0)
+    if (value <= -199.0 || std::isinf (value))
         return "-inf";
 
     return (withSign && value > 0.0 ? "+" : "") + juce::String (value, 1);
 }
 
-juce::String SummaryPrinter::describe (const FileJob& job)
+juce::String SummaryPrinter::describeTargetGain (const LoudnessTarget::Gain& gain, const LoudnessTarget& target)
+{
+    const auto goal = formatDb (target.integratedLufs, false) + " LUFS";
+
+    if (! gain.measurable)
+        return "none: too quiet to measure (no loudness above the " + juce::String (LoudnessMeter::absoluteGateLufs, 0) + " LUFS gate), so not raised to " + goal;
+
+    const auto applied = formatDb (gain.gainDb, true) + " dB";
+
+    if (gain.heldByCeiling)
+        return applied + ", held by the " + formatDb (target.truePeakDbtp, false) + " dBTP true-peak ceiling: reached " + formatDb (gain.reachedLufs, false) + " LUFS, not the target " + goal;
+
+    return applied + " to the target " + goal + " (true peak within " + formatDb (target.truePeakDbtp, false) + " dBTP)";
+}
+
+juce::String SummaryPrinter::describe (const FileJob& job, const std::optional<LoudnessTarget>& loudnessTarget)
 {
     const auto& target = job.getTarget();
     const auto& summary = job.getSummary();
@@ -53,9 +70,23 @@ juce::String SummaryPrinter::describe (const FileJob& job)
         text << column ("level spread") << "no signal above " << LevelStatistics::silenceGateDb << " dBFS\n";
     }
 
+    const auto& loudness = job.getLoudness();
+    const auto both = [&] (const juce::String& label, double LoudnessMeter::Figures::*value, const juce::String& unit, const juce::String& note)
+    {
+        text << column (label) << field (formatDb (loudness.input.*value, false) + " " + unit) << field (formatDb (loudness.output.*value, false) + " " + unit) << note << "\n";
+    };
+
+    both ("loudness", &LoudnessMeter::Figures::integratedLufs, "LUFS", "(integrated, EBU R128)");
+    both ("loudness range", &LoudnessMeter::Figures::rangeLu, "LU", {});
+    both ("true peak", &LoudnessMeter::Figures::truePeakDbtp, "dBTP", {});
+    both ("max short-term", &LoudnessMeter::Figures::maxShortTermLufs, "LUFS", "(3 s)");
+
     if (summary.samplesOverFullScale > 0 && target.bitDepth < 32)
         text << column ("warning") << summary.samplesOverFullScale << (summary.samplesOverFullScale == 1 ? " sample above full scale was" : " samples above full scale were")
              << " clipped; lower --level or write --bit-depth 32\n";
+
+    if (loudness.targetGain.has_value())
+        text << column ("loudness gain") << describeTargetGain (*loudness.targetGain, *loudnessTarget) << "\n";
 
     const auto speed = job.getSpeed();
     text << column ("speed") << (speed < 10.0 ? juce::String (speed, 1) : juce::String (juce::roundToInt (speed))) << "x real time\n";

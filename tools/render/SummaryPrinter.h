@@ -2,11 +2,14 @@
 
 #include "FileJob.h"
 
-/** The per-file report printed after a render: formats, peaks, level spread, gain, speed. */
+/** The per-file report printed after a render: formats, peaks, level spread, loudness, gain, speed. */
 class SummaryPrinter
 {
 public:
-    static juce::String describe (const FileJob& job);
+    static juce::String describe (const FileJob& job, const std::optional<LoudnessTarget>& loudnessTarget);
+
+    /** What the loudness target did to one file, in a phrase. */
+    static juce::String describeTargetGain (const LoudnessTarget::Gain& gain, const LoudnessTarget& target);
 
 private:
     static juce::String formatDuration (double seconds);

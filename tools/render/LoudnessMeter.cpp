@@ -1,0 +1,117 @@
+#include "LoudnessMeter.h"
+
+#include "LevelStatistics.h"
+
+#include <ebur128.h>
+
+#include <cmath>
+
+struct LoudnessMeter::State
+{
+    explicit State (ebur128_state* stateToOwn)
+        : meter (stateToOwn)
+    {
+    }
+
+    ~State()
+    {
+        ebur128_destroy (&meter);
+    }
+
+    ebur128_state* meter;
+
+    JUCE_DECLARE_NON_COPYABLE (State)
+};
+
+std::unique_ptr<LoudnessMeter> LoudnessMeter::create (int channels, double sampleRate)
+{
+    if (channels < 1 || sampleRate < 1.0)
+        return {};
+
+    // Without a histogram the meter keeps one value per 100 ms block, so integrated loudness
+    // is exact (the histogram rounds it to 0.1 LU bins) at about 1 MB per hour of audio.
+    auto* meter = ebur128_init ((unsigned int) channels, (unsigned long) juce::roundToInt (sampleRate), EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_S | EBUR128_MODE_TRUE_PEAK);
+
+    if (meter == nullptr)
+        return {};
+
+    auto state = std::make_unique<State> (meter);
+    return std::unique_ptr<LoudnessMeter> (new LoudnessMeter (std::move (state), channels, sampleRate));
+}
+
+LoudnessMeter::LoudnessMeter (std::unique_ptr<State> stateToUse, int channelsToMeasure, double sampleRate)
+    : state (std::move (stateToUse))
+    , channels (channelsToMeasure)
+    , hopLength (juce::jmax (1, juce::roundToInt (sampleRate * LevelStatistics::hopSeconds)))
+{
+}
+
+LoudnessMeter::~LoudnessMeter() = default;
+
+void LoudnessMeter::add (const juce::AudioBuffer<float>& buffer, int numSamples)
+{
+    jassert (buffer.getNumChannels() >= channels);
+
+    // Fed up to each hop boundary, then read, so the short-term curve lines up with the levels.
+    for (int start = 0; start < numSamples;)
+    {
+        const int length = juce::jmin (numSamples - start, hopLength - samplesInHop);
+        addFrames (buffer, start, length);
+        start += length;
+        samplesInHop += length;
+
+        if (samplesInHop == hopLength)
+            readShortTerm();
+    }
+}
+
+void LoudnessMeter::finish()
+{
+    if (samplesInHop > 0)
+        readShortTerm();
+}
+
+void LoudnessMeter::addFrames (const juce::AudioBuffer<float>& buffer, int start, int numSamples)
+{
+    // libebur128 takes interleaved frames.
+    interleaved.resize ((size_t) (numSamples * channels));
+
+    for (int channel = 0; channel < channels; ++channel)
+    {
+        const float* source = buffer.getReadPointer (channel, start);
+
+        for (int i = 0; i < numSamples; ++i)
+            interleaved[(size_t) (i * channels + channel)] = source[i];
+    }
+
+    ebur128_add_frames_float (state->meter, interleaved.data(), (size_t) numSamples);
+}
+
+void LoudnessMeter::readShortTerm()
+{
+    samplesInHop = 0;
+    double loudness = nothingHeard;
+    ebur128_loudness_shortterm (state->meter, &loudness);
+    shortTermHistory.push_back ((float) loudness);
+    maxShortTermLufs = juce::jmax (maxShortTermLufs, loudness);
+}
+
+LoudnessMeter::Figures LoudnessMeter::getFigures() const
+{
+    Figures figures;
+    ebur128_loudness_global (state->meter, &figures.integratedLufs);
+    ebur128_loudness_range (state->meter, &figures.rangeLu);
+
+    double peak = 0.0;
+
+    for (unsigned int channel = 0; channel < (unsigned int) channels; ++channel)
+    {
+        double channelPeak = 0.0;
+        ebur128_true_peak (state->meter, channel, &channelPeak);
+        peak = juce::jmax (peak, channelPeak);
+    }
+
+    figures.truePeakDbtp = peak > 0.0 ? 20.0 * std::log10 (peak) : nothingHeard;
+    figures.maxShortTermLufs = maxShortTermLufs;
+    return figures;
+}

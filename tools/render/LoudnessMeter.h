@@ -1,0 +1,60 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <limits>
+#include <memory>
+#include <vector>
+
+/**
+    EBU R128 loudness of one signal at its own sample rate and channel layout, measured by
+    libebur128 as the signal streams past: integrated loudness, loudness range, true peak,
+    and the short-term (3 s) loudness every 100 ms, the hops LevelStatistics uses too.
+*/
+class LoudnessMeter
+{
+public:
+    /** The quietest loudness that counts; integrated loudness below it is no loudness at all. */
+    static constexpr double absoluteGateLufs = -70.0;
+    static constexpr double nothingHeard = -std::numeric_limits<double>::infinity();
+
+    /** Loudness in LUFS, range in LU, true peak in dBTP; -infinity where nothing was heard. */
+    struct Figures
+    {
+        double integratedLufs = nothingHeard, rangeLu = 0.0, truePeakDbtp = nothingHeard, maxShortTermLufs = nothingHeard;
+
+        bool isMeasurable() const noexcept { return integratedLufs > absoluteGateLufs; }
+    };
+
+    /** nullptr where libebur128 cannot measure that layout or rate (below 16 Hz, for one). */
+    static std::unique_ptr<LoudnessMeter> create (int channels, double sampleRate);
+    ~LoudnessMeter();
+
+    /** Adds the next stretch of the signal: the buffer's first `channels` channels. */
+    void add (const juce::AudioBuffer<float>& buffer, int numSamples);
+
+    /** Takes a short-term reading for a final partial hop; call once after the last add(). */
+    void finish();
+
+    Figures getFigures() const;
+
+    /** Short-term loudness at the end of each 100 ms hop, in LUFS (-infinity in silence). */
+    const std::vector<float>& getShortTermHistory() const noexcept { return shortTermHistory; }
+
+private:
+    /** libebur128's state, kept out of this header: its type cannot be declared ahead. */
+    struct State;
+
+    LoudnessMeter (std::unique_ptr<State>, int channels, double sampleRate);
+
+    void addFrames (const juce::AudioBuffer<float>& buffer, int start, int numSamples);
+    void readShortTerm();
+
+    std::unique_ptr<State> state;
+    const int channels;
+    const int hopLength;
+    int samplesInHop = 0;
+    std::vector<float> interleaved;
+    std::vector<float> shortTermHistory;
+    double maxShortTermLufs = nothingHeard;
+};
