@@ -30,13 +30,13 @@ protected:
         file ("out.wav").replaceWithText ("the previous result");
     }
 
-    /** Waits until the render has started writing its temporary file; returns its name. */
-    juce::String waitForTemporaryFile() const
+    /** Waits until the render has started writing a temporary file; returns its name. */
+    juce::String waitForTemporaryFile (const juce::String& prefix = ".out_temp") const
     {
         for (int attempt = 0; attempt < 60000; ++attempt)
         {
             for (const auto& name : listFolder())
-                if (name.startsWith (".out_temp") && file (name).getSize() > 100000)
+                if (name.startsWith (prefix) && file (name).getSize() > 100000)
                     return name;
 
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
@@ -83,4 +83,29 @@ TEST_F (RenderInterrupt, InterruptedRenderRemovesItsTemporaryFileAndSaysSo)
     EXPECT_TRUE (result.errors.contains ("interrupted; out.wav not written")) << result.errors;
     EXPECT_EQ (file ("out.wav").loadFileAsString(), "the previous result");
     EXPECT_EQ (listFolder(), juce::StringArray ({ "long.wav", "out.wav" }));
+}
+
+// With a loudness target the ride goes to a float file first; interrupted, neither it nor the
+// output's temporary file stays, and the report records the interruption.
+TEST_F (RenderInterrupt, InterruptedLoudnessRenderRemovesItsFloatFileAndReportsIt)
+{
+    ToolProcess process (folder);
+    auto loudnessArguments = arguments();
+    loudnessArguments.addArray ({ "--loudness", "-16", "--report", file ("report.json").getFullPathName() });
+    process.start (loudnessArguments);
+
+    ASSERT_TRUE (waitForTemporaryFile (".out-ridden_temp").isNotEmpty()) << "the render never started writing";
+
+    process.sendSignal (SIGTERM);
+    const auto result = process.wait();
+
+    EXPECT_EQ (result.exitCode, 130) << result.errors;
+    EXPECT_EQ (file ("out.wav").loadFileAsString(), "the previous result");
+    EXPECT_EQ (listFolder(), juce::StringArray ({ "long.wav", "out.wav", "report.json" }));
+
+    juce::var report;
+    ASSERT_TRUE (juce::JSON::parse (file ("report.json").loadFileAsString(), report).wasOk());
+    EXPECT_EQ (report["status"].toString(), "interrupted");
+    EXPECT_EQ (report["files"][0]["status"].toString(), "interrupted");
+    EXPECT_EQ (report["files"][0]["error"].toString(), "interrupted");
 }

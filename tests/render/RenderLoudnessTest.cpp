@@ -1,0 +1,229 @@
+#include "FfmpegLoudness.h"
+#include "LoudnessSignals.h"
+#include "RenderFixture.h"
+
+#include <unistd.h>
+
+namespace
+{
+constexpr double loudnessTolerance = 0.1; // LU
+constexpr double peakTolerance = 0.2; // dB
+
+// ffmpeg's loudness range takes a short-term reading every 100 ms from the very start, the
+// first 3 s with a window not yet full (its 10 Hz readings reproduce its figure); libebur128
+// reads once a second. On half a minute of levelled speech that alone moves the range by up
+// to 0.2 LU, so the range is held to that here and to 0.1 LU on the steady test signals.
+constexpr double rangeTolerance = 0.2; // LU
+
+/** Renders with a loudness target and reads what the tool reported and what ffmpeg measures. */
+class RenderLoudness : public RenderFixture
+{
+protected:
+    juce::var readReport (const juce::String& name) const
+    {
+        juce::var report;
+        const auto result = juce::JSON::parse (file (name).loadFileAsString(), report);
+        EXPECT_TRUE (result.wasOk()) << result.getErrorMessage();
+        return report;
+    }
+
+    static constexpr const char* noFfmpeg = "ffmpeg is the independent meter; scripts/setup.sh installs it";
+
+    /** The tool's figures for one side of a file agree with ffmpeg's on the file itself. */
+    static void expectAgreement (const juce::var& figures, const juce::File& audio)
+    {
+        const auto independent = FfmpegLoudness::measure (audio);
+        ASSERT_TRUE (independent.has_value()) << audio.getFullPathName();
+        EXPECT_NEAR ((double) figures["integratedLufs"], independent->integratedLufs, loudnessTolerance) << audio.getFileName();
+        EXPECT_NEAR ((double) figures["loudnessRangeLu"], independent->rangeLu, rangeTolerance) << audio.getFileName();
+        EXPECT_NEAR ((double) figures["truePeakDbtp"], independent->truePeakDbtp, peakTolerance) << audio.getFileName();
+    }
+
+    /** No hidden temporary file is left anywhere in the scratch folder. */
+    void expectNoTemporaryFiles() const
+    {
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles))
+            EXPECT_FALSE (entry.getFile().getFileName().startsWith (".")) << entry.getFile().getFullPathName();
+    }
+};
+
+/** The spoken demo material as demo.wav, made by the README's script. */
+class RenderDemoLoudness : public RenderLoudness
+{
+protected:
+    void SetUp() override
+    {
+        RenderLoudness::SetUp();
+
+        if (! FfmpegLoudness::isInstalled())
+            GTEST_SKIP() << noFfmpeg;
+
+        if (! juce::File ("/usr/bin/espeak-ng").existsAsFile() || ! juce::File ("/usr/bin/sox").existsAsFile())
+            GTEST_SKIP() << "espeak-ng and sox make the demo material; scripts/setup.sh installs them";
+
+        juce::ChildProcess make;
+        ASSERT_TRUE (make.start (juce::StringArray { "bash", juce::File (KALVOREN_DEMO_AUDIO_SCRIPT).getFullPathName(), file ("demo.wav").getFullPathName() }));
+        make.waitForProcessToFinish (60000);
+        ASSERT_EQ (make.getExitCode(), 0u);
+    }
+};
+} // namespace
+
+// The spoken demo material, levelled and delivered to EBU R128: the report's figures are
+// ffmpeg's, before and after, and the output lands on -23 LUFS.
+TEST_F (RenderDemoLoudness, DemoMaterialReachesTheEbuTargetAndItsFiguresAgreeWithFfmpeg)
+{
+    const auto result = render ({ file ("demo.wav").getFullPathName(), "-o", file ("ebu.wav").getFullPathName(), "--target", "ebu", "--report", file ("report.json").getFullPathName() });
+    ASSERT_EQ (result.exitCode, 0) << result.errors;
+
+    const auto report = readReport ("report.json");
+    const auto demo = report["files"][0];
+    expectAgreement (demo["inputFigures"], file ("demo.wav"));
+    expectAgreement (demo["outputFigures"], file ("ebu.wav"));
+
+    const auto delivered = FfmpegLoudness::measure (file ("ebu.wav"));
+    ASSERT_TRUE (delivered.has_value());
+    EXPECT_NEAR (delivered->integratedLufs, -23.0, loudnessTolerance);
+    EXPECT_FALSE ((bool) demo["loudnessGain"]["heldByTruePeakCeiling"]);
+
+    // The rider narrows the loudness range, which is what it is for.
+    EXPECT_LT ((double) demo["outputFigures"]["loudnessRangeLu"], (double) demo["inputFigures"]["loudnessRangeLu"] - 10.0);
+
+    for (const auto* line : { "loudness       ", "loudness range ", "true peak      ", "max short-term ", "to the target -23.0 LUFS" })
+        EXPECT_TRUE (result.output.contains (line)) << line << "\n"
+                                                    << result.output;
+
+    expectNoTemporaryFiles();
+}
+
+// Synthetic speech peaks high above its loudness: at -16 LUFS it would peak above 0 dBTP, so
+// the gain stops at the -1 dBTP ceiling, and the summary and the report say what was reached.
+TEST_F (RenderDemoLoudness, DemoMaterialAtThePodcastTargetIsHeldAtTheCeiling)
+{
+    const auto result = render ({ file ("demo.wav").getFullPathName(), "-o", file ("podcast.wav").getFullPathName(), "--loudness", "-16", "--report", file ("report.json").getFullPathName() });
+    ASSERT_EQ (result.exitCode, 0) << result.errors;
+
+    const auto gain = readReport ("report.json")["files"][0]["loudnessGain"];
+    ASSERT_TRUE ((bool) gain["heldByTruePeakCeiling"]) << juce::JSON::toString (gain);
+
+    const auto delivered = FfmpegLoudness::measure (file ("podcast.wav"));
+    ASSERT_TRUE (delivered.has_value());
+    EXPECT_NEAR (delivered->truePeakDbtp, -1.0, peakTolerance);
+    EXPECT_NEAR (delivered->integratedLufs, (double) gain["reachedLufs"], loudnessTolerance);
+    EXPECT_LT ((double) gain["reachedLufs"], -16.5);
+
+    const auto reached = juce::String ((double) gain["reachedLufs"], 1);
+    EXPECT_TRUE (result.output.contains ("held by the -1.0 dBTP true-peak ceiling: reached " + reached + " LUFS, not the target -16.0 LUFS")) << result.output;
+}
+
+// Material whose peaks leave room lands on the target, measured by ffmpeg.
+TEST_F (RenderLoudness, PinkNoiseLandsOnMinus16)
+{
+    if (! FfmpegLoudness::isInstalled())
+        GTEST_SKIP() << noFfmpeg;
+
+    write (file ("pink.wav"), LoudnessSignals::pinkNoise (2, 48000.0, 20.0, -30.0, 21), 48000.0, 24);
+
+    const auto result = render ({ file ("pink.wav").getFullPathName(), "-o", file ("out.flac").getFullPathName(), "--loudness", "-16" });
+    ASSERT_EQ (result.exitCode, 0) << result.errors;
+
+    const auto delivered = FfmpegLoudness::measure (file ("out.flac"));
+    ASSERT_TRUE (delivered.has_value());
+    EXPECT_NEAR (delivered->integratedLufs, -16.0, loudnessTolerance);
+    EXPECT_LT (delivered->truePeakDbtp, -1.0);
+    EXPECT_TRUE (result.output.contains ("to the target -16.0 LUFS")) << result.output;
+}
+
+// Silence and near-silence have no loudness to correct: a clear message and no gain, in a
+// batch whose report holds both, with the settings as presets and options resolved them.
+TEST_F (RenderLoudness, SilenceGetsItsMessageAndNoGain)
+{
+    juce::AudioBuffer<float> silence (1, 48000 * 4);
+    silence.clear();
+    write (file ("silence.wav"), silence, 48000.0, 16);
+    write (file ("hiss.wav"), LoudnessSignals::pinkNoise (1, 48000.0, 4.0, -85.0, 5), 48000.0, 24);
+
+    const auto result = render ({ file ("silence.wav").getFullPathName(), file ("hiss.wav").getFullPathName(), "-o", file ("out").getFullPathName(), "--target", "podcast", "--loudness", "-18", "--true-peak", "-2", "--report", file ("report.json").getFullPathName() });
+    ASSERT_EQ (result.exitCode, 0) << result.errors;
+    const juce::String message ("none: too quiet to measure (no loudness above the -70 LUFS gate), so not raised to -18.0 LUFS");
+    EXPECT_NE (result.output.indexOf (message), result.output.lastIndexOf (message)) << "once for each file\n"
+                                                                                     << result.output;
+
+    const auto output = read (file ("out/silence.wav"));
+    EXPECT_EQ (output.getMagnitude (0, output.getNumSamples()), 0.0f);
+
+    const auto report = readReport ("report.json");
+    const auto target = report["settings"]["loudnessTarget"];
+    EXPECT_EQ (target["preset"].toString(), "podcast");
+    EXPECT_EQ ((double) target["integratedLufs"], -18.0);
+    EXPECT_EQ ((double) target["truePeakCeilingDbtp"], -2.0);
+
+    for (int index = 0; index < 2; ++index)
+    {
+        const auto entry = report["files"][index];
+        EXPECT_EQ (entry["status"].toString(), "done");
+        EXPECT_FALSE ((bool) entry["loudnessGain"]["applied"]);
+        EXPECT_EQ ((double) entry["loudnessGain"]["gainDb"], 0.0);
+        EXPECT_TRUE (entry["outputFigures"]["integratedLufs"].isVoid()) << juce::JSON::toString (entry);
+    }
+}
+
+// A batch's report lists every file with every field; one whose output name is taken by a
+// dangling link fails at the end of its render, is in the report with its error, and leaves
+// neither of its temporary files behind.
+TEST_F (RenderLoudness, ReportListsEveryFileWithEveryFieldFailedOnesIncluded)
+{
+    write (file ("good.wav"), speech (2, 48000.0, 3.0, 1), 48000.0, 24);
+    write (file ("bad.wav"), speech (1, 44100.0, 2.0, 2), 44100.0, 16);
+    ASSERT_TRUE (file ("out").createDirectory().wasOk());
+    ASSERT_EQ (::symlink ("nowhere", file ("out/bad.wav").getFullPathName().toRawUTF8()), 0);
+
+    const auto result = render ({ file ("good.wav").getFullPathName(), file ("bad.wav").getFullPathName(), "-o", file ("out").getFullPathName(), "--loudness", "-20", "--report", file ("report.json").getFullPathName(), "--quiet" });
+    EXPECT_EQ (result.exitCode, 1) << result.errors;
+    EXPECT_TRUE (result.output.isEmpty()) << result.output;
+    EXPECT_TRUE (result.errors.contains ("bad.wav: output " + file ("out/bad.wav").getFullPathName() + ": appeared during the render")) << result.errors;
+
+    const auto report = readReport ("report.json");
+    ASSERT_TRUE (report.isObject());
+
+    for (const auto* name : { "tool", "toolVersion", "plugin", "settings", "started", "seconds", "status", "exitCode", "error", "files" })
+        EXPECT_TRUE (report.hasProperty (name)) << name;
+
+    EXPECT_EQ (report["toolVersion"].toString(), KALVOREN_VERSION);
+    EXPECT_EQ (report["plugin"]["name"].toString(), "Kalvoren");
+    EXPECT_TRUE (report["plugin"]["version"].toString().startsWith (KALVOREN_VERSION));
+    EXPECT_EQ (report["status"].toString(), "failed");
+    EXPECT_EQ ((int) report["exitCode"], 1);
+    EXPECT_EQ (report["settings"]["parameters"].size(), 5);
+    ASSERT_EQ (report["files"].size(), 2);
+
+    const auto good = report["files"][0];
+    const auto bad = report["files"][1];
+
+    for (const auto* name : { "input", "output", "plot", "status", "error", "seconds", "sampleRate", "channels", "durationSeconds", "outputFormat", "outputBitDepth", "inputFigures", "outputFigures", "rideGain", "loudnessGain", "samplesClipped", "speed" })
+    {
+        EXPECT_TRUE (good.hasProperty (name)) << name;
+        EXPECT_TRUE (bad.hasProperty (name)) << name;
+    }
+
+    for (const auto* name : { "integratedLufs", "loudnessRangeLu", "truePeakDbtp", "maxShortTermLufs", "samplePeakDbfs", "levelSpreadDb", "levelLowDbfs", "levelHighDbfs" })
+    {
+        EXPECT_TRUE (good["inputFigures"].hasProperty (name)) << name;
+        EXPECT_TRUE (good["outputFigures"].hasProperty (name)) << name;
+    }
+
+    EXPECT_EQ (good["status"].toString(), "done");
+    EXPECT_TRUE (good["error"].isVoid());
+    EXPECT_NEAR ((double) good["outputFigures"]["integratedLufs"], -20.0, loudnessTolerance);
+    EXPECT_NEAR ((double) good["loudnessGain"]["reachedLufs"], -20.0, 1.0e-6);
+    EXPECT_GT ((double) good["seconds"], 0.0);
+
+    EXPECT_EQ (bad["status"].toString(), "failed");
+    EXPECT_TRUE (bad["error"].toString().contains ("appeared during the render")) << bad["error"].toString();
+    EXPECT_TRUE (bad["outputFigures"].isVoid());
+    EXPECT_EQ ((double) bad["sampleRate"], 44100.0);
+
+    EXPECT_TRUE (file ("out/good.wav").existsAsFile());
+    EXPECT_TRUE (file ("out/bad.wav").isSymbolicLink());
+    expectNoTemporaryFiles();
+}
