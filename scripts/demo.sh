@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The one command to see what Kalvoren does: installs what is missing, builds the release
 # plug-in and kalvoren-render, makes a spoken recording with loud, quiet and medium
-# passages, levels it through Kalvoren.so and prints the before-and-after level spread.
+# passages, levels it through Kalvoren.so and prints the before-and-after level spread and
+# loudness, then delivers it once more to the podcast loudness target.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -23,14 +24,23 @@ step "Levelling it through Kalvoren.so (Level -10 dB, Sense -50 dB, Amount 100 %
     -o "$demo/voice-over-levelled.wav" --plot "$demo/levels.png" \
     --level -10 --sense -50 --amount 100 --force
 
+step "Levelling it again and delivering it to the podcast target (-16 LUFS, true peak at most -1 dBTP)"
+"$build/tools/render/kalvoren-render" "$demo/voice-over.wav" \
+    -o "$demo/voice-over-podcast.wav" --plot "$demo/podcast.png" --report "$demo/podcast.json" \
+    --level -10 --sense -50 --amount 100 --target podcast --force
+
 step "Done"
 cat <<TEXT
-Listen to the two files, or look at the plot:
-  before  $demo/voice-over.wav
-  after   $demo/voice-over-levelled.wav
-  plot    $demo/levels.png
+Listen to the files, or look at the plots:
+  before    $demo/voice-over.wav
+  after     $demo/voice-over-levelled.wav
+  podcast   $demo/voice-over-podcast.wav  (report: $demo/podcast.json)
+  plots     $demo/levels.png  $demo/podcast.png
 The "level spread" line above is the distance between the quiet and the loud passages
-(10th to 95th percentile of the 400 ms RMS level): Kalvoren narrows it, so the listener
-no longer rides the volume. Render your own files with:
+(10th to 95th percentile of the 400 ms RMS level), and "loudness range" is the EBU R128
+measure of the same thing: Kalvoren narrows both, so the listener no longer rides the
+volume. The podcast render then applies one gain toward -16 LUFS; synthetic speech peaks
+high, so the -1 dBTP true-peak ceiling stops it short, and its summary says where.
+Render your own files with:
   $build/tools/render/kalvoren-render --help
 TEXT

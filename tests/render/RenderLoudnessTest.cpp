@@ -9,11 +9,11 @@ namespace
 constexpr double loudnessTolerance = 0.1; // LU
 constexpr double peakTolerance = 0.2; // dB
 
-// ffmpeg's loudness range takes a short-term reading every 100 ms from the very start, the
-// first 3 s with a window not yet full (its 10 Hz readings reproduce its figure); libebur128
-// reads once a second. On half a minute of levelled speech that alone moves the range by up
-// to 0.2 LU, so the range is held to that here and to 0.1 LU on the steady test signals.
-constexpr double rangeTolerance = 0.2; // LU
+// ffmpeg's loudness range also counts the short-term readings of the first 3 s, whose window
+// is not yet full (its own 10 Hz readings reproduce its figure that way); libebur128 leaves
+// them out. On the levelled demo material that moves the range by 0.16 to 0.3 LU, so the
+// range is held to 0.3 LU here, and to 0.1 LU on the steady signals of the meter's tests.
+constexpr double rangeTolerance = 0.3; // LU
 
 /** Renders with a loudness target and reads what the tool reported and what ffmpeg measures. */
 class RenderLoudness : public RenderFixture

@@ -73,7 +73,8 @@ juce::String SummaryPrinter::describe (const FileJob& job, const std::optional<L
     const auto& loudness = job.getLoudness();
     const auto both = [&] (const juce::String& label, double LoudnessMeter::Figures::*value, const juce::String& unit, const juce::String& note)
     {
-        text << column (label) << field (formatDb (loudness.input.*value, false) + " " + unit) << field (formatDb (loudness.output.*value, false) + " " + unit) << note << "\n";
+        const auto output = formatDb (loudness.output.*value, false) + " " + unit;
+        text << column (label) << field (formatDb (loudness.input.*value, false) + " " + unit) << (note.isEmpty() ? output : field (output) + note) << "\n";
     };
 
     both ("loudness", &LoudnessMeter::Figures::integratedLufs, "LUFS", "(integrated, EBU R128)");
