@@ -75,6 +75,7 @@ juce::Result RenderPlan::create (const RenderSettings& settings, RenderPlan& pla
         target.truePeakDbtp = settings.truePeakCeilingDbtp.value_or (target.truePeakDbtp);
         plan.loudness = target;
     }
+
     plan.plugin = settings.pluginFile.value_or (PluginLocator::findDefault());
 
     if (! plan.plugin.existsAsFile())

@@ -31,7 +31,7 @@ juce::String SummaryPrinter::describeTargetGain (const LoudnessTarget::Gain& gai
     if (gain.heldByCeiling)
         return applied + ", held by the " + formatDb (target.truePeakDbtp, false) + " dBTP true-peak ceiling: reached " + formatDb (gain.reachedLufs, false) + " LUFS, not the target " + goal;
 
-    return applied + " to the target " + goal + " (true peak within " + formatDb (target.truePeakDbtp, false) + " dBTP)";
+    return applied + " to the target " + goal + " (true peak within the " + formatDb (target.truePeakDbtp, false) + " dBTP ceiling)";
 }
 
 juce::String SummaryPrinter::describe (const FileJob& job, const std::optional<LoudnessTarget>& loudnessTarget)
