@@ -14,6 +14,7 @@ packages=(
     libebur128-dev ffmpeg
     zam-plugins
     lilv-utils liblilv-dev
+    help2man man-db bash-completion dpkg-dev lintian
 )
 
 "$(dirname "${BASH_SOURCE[0]}")/install-packages.sh" "${packages[@]}"

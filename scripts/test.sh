@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The whole test suite: installs what is missing, checks formatting, builds with
-# sanitizers, runs every test through CTest and fuzzes the saved-state parser.
+# sanitizers, runs every test through CTest, fuzzes the saved-state parser, then builds
+# and checks the Debian package and the Windows deliverables.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -22,6 +23,9 @@ xvfb-run -a -s "-screen 0 1280x1024x24" \
     ctest --test-dir build/tests --output-on-failure -j "$(nproc)"
 
 "$root/scripts/fuzz.sh" "${KALVOREN_FUZZ_SECONDS:-60}"
+
+# The Debian package, from the release build: contents, lintian, install and removal.
+"$root/scripts/test-package.sh"
 
 # The Windows x64 deliverables, cross-built and tested under Wine.
 "$root/scripts/windows/test-windows.sh"

@@ -254,9 +254,11 @@ juce::String CommandLineParser::getUsage()
 Rides the level of audio files through the Kalvoren VST2 plug-in.
 Inputs: WAV, AIFF, FLAC or Ogg Vorbis, mono or stereo. Outputs: WAV or FLAC.
 
+Options:
   -o, --output PATH       output file; a folder for several inputs
                           (default: NAME-kalvoren.EXT beside each input)
-      --sidechain-file F  side-chain signal (mono or stereo, same sample rate)
+      --sidechain-file FILE
+                          side-chain signal (mono or stereo, same sample rate)
       --level DB          target level, -12 to 0 dB (plug-in default -6)
       --sense DB          detector threshold, -60 to -30 dB (default -60)
       --amount PCT        strength of the correction, 0 to 100 % (default 100)
@@ -277,8 +279,8 @@ Inputs: WAV, AIFF, FLAC or Ogg Vorbis, mono or stereo. Outputs: WAV or FLAC.
       --plugin PATH       host another VST2 plug-in (.so) instead of Kalvoren.so
       --format wav|flac   output format (default: from the output name, else as input)
       --bit-depth N       16, 24 or 32 (float WAV); default: the input's
-      --block-size N      samples per processing block (default 512)
-  -j, --jobs N            files rendered at once (default: one per core)
+      --block-size N      samples per processing block, 16 to 65536 (default 512)
+  -j, --jobs N            files rendered at once, 1 to 256 (default: one per core)
   -f, --force             replace existing outputs
   -q, --quiet             print errors only
   -h, --help              show this help

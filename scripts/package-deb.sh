@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Builds the Debian package kalvoren_VERSION_amd64.deb from the release build: the plug-ins
+# in the folders Linux hosts scan, kalvoren-render with its manual page and bash completion,
+# and the documentation. Its dependencies are worked out from the binaries by dpkg-shlibdeps.
+#   scripts/package-deb.sh [output folder]    default: build/release
+set -euo pipefail
+umask 022
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=${KALVOREN_BUILD_DIR:-$root/build/release}
+output=$(realpath -m "${1:-$build}")
+debian=$root/packaging/debian
+
+KALVOREN_BUILD_DIR="$build" "$root/scripts/build.sh" release \
+    Kalvoren_VST Kalvoren_VST3 Kalvoren_LV2 kalvoren-render kalvoren-render-docs
+
+# The upstream version is the project's; the changelog adds the package revision.
+version=$(dpkg-parsechangelog -l "$debian/changelog" -S Version)
+project_version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+if [[ "${version%-*}" != "$project_version" ]]; then
+    echo "$debian/changelog is for version $version, but the project is $project_version" >&2
+    exit 1
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+stage=$work/kalvoren
+mkdir -p "$work/debian" "$output"
+cp "$debian/control" "$debian/changelog" "$work/debian/"
+
+DESTDIR=$stage cmake --install "$build" --prefix /usr >/dev/null
+
+# What dh_strip, dh_compress and dh_installdocs would do in a full Debian source build.
+mapfile -t binaries < <(find "$stage" -type f \( -name '*.so' -o -path "$stage/usr/bin/*" \) | sort)
+strip --strip-unneeded --remove-section=.comment --remove-section=.note "${binaries[@]}"
+gzip -9n "$stage/usr/share/man/man1/kalvoren-render.1"
+doc=$stage/usr/share/doc/kalvoren
+install -D -m 0644 "$debian/copyright" "$doc/copyright"
+install -m 0644 "$root/README.md" "$doc/README.md"
+install -m 0644 "$debian/changelog" "$doc/changelog.Debian"
+gzip -9n "$doc/README.md" "$doc/changelog.Debian"
+
+(cd "$work" && dpkg-shlibdeps -Tdebian/substvars "${binaries[@]}")
+mkdir -m 0755 "$stage/DEBIAN"
+(cd "$work" && dpkg-gencontrol -pkalvoren -P"$stage" -Tdebian/substvars -fdebian/files)
+(cd "$stage" && find usr -type f -print0 | sort -z | xargs -0 md5sum >DEBIAN/md5sums)
+chmod 0644 "$stage/DEBIAN/control" "$stage/DEBIAN/md5sums"
+
+package=$output/kalvoren_${version}_$(dpkg-architecture -qDEB_HOST_ARCH).deb
+dpkg-deb --root-owner-group -Zxz --build "$stage" "$package" >/dev/null
+echo "$package"

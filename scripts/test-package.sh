@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# Builds the Debian package and checks it as a user gets it: its files and control fields,
+# lintian, that apt finds every dependency for a fresh Debian system; then installs it on
+# this machine, uses what it installed, removes it and checks that nothing is left behind.
+# Installing needs root or sudo (CI runs as root); a kalvoren package installed already is
+# left alone and the test stops.
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+sudo_cmd=()
+[[ $(id -u) -eq 0 ]] || sudo_cmd=(sudo)
+# Other builds on the machine may be installing packages: wait for apt's lock.
+apt_get=("${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -qq -o DPkg::Lock::Timeout=900)
+
+step() { printf '\n==> %s\n' "$*"; }
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+installed() { [[ $(dpkg-query -W -f='${Status}' kalvoren 2>/dev/null || true) == "install ok installed" ]]; }
+installed && fail "a kalvoren package is installed already; remove it before running this test"
+
+step "Building the package"
+package=$("$root/scripts/package-deb.sh")
+echo "$package"
+field() { dpkg-deb -f "$package" "$1"; }
+version=$(field Version)
+[[ $(basename "$package") == "kalvoren_${version}_$(field Architecture).deb" ]] || fail "package file name $package"
+
+scratch=$(mktemp -d)
+cleanup() {
+    installed && "${apt_get[@]}" purge kalvoren >/dev/null
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+step "Files"
+dpkg-deb -c "$package" >"$scratch/contents"
+# "./usr/bin/kalvoren-render" style paths of the files (not the folders) the package installs.
+awk '$1 !~ /^d/ { sub(/^\./, "", $6); print $6 }' "$scratch/contents" | sort >"$scratch/files"
+cat "$scratch/files"
+for file in /usr/bin/kalvoren-render /usr/lib/vst/Kalvoren.so \
+    /usr/lib/vst3/Kalvoren.vst3/Contents/x86_64-linux/Kalvoren.so \
+    /usr/lib/lv2/Kalvoren.lv2/Kalvoren.so /usr/lib/lv2/Kalvoren.lv2/manifest.ttl \
+    /usr/share/man/man1/kalvoren-render.1.gz /usr/share/bash-completion/completions/kalvoren-render \
+    /usr/share/doc/kalvoren/README.md.gz /usr/share/doc/kalvoren/copyright \
+    /usr/share/doc/kalvoren/changelog.Debian.gz; do
+    grep -qx "$file" "$scratch/files" || fail "the package lacks $file"
+done
+stray=$(grep -vE '^/usr/(bin/kalvoren-render|lib/vst/Kalvoren\.so|lib/vst3/Kalvoren\.vst3/|lib/lv2/Kalvoren\.lv2/|share/man/man1/kalvoren-render\.1\.gz|share/bash-completion/completions/kalvoren-render|share/doc/kalvoren/)' "$scratch/files" || true)
+[[ -z "$stray" ]] || fail "unexpected files in the package: $stray"
+awk '$2 != "root/root"' "$scratch/contents" | grep . && fail "files not owned by root"
+grep -q '^-rwxr-xr-x .* \./usr/bin/kalvoren-render$' "$scratch/contents" || fail "/usr/bin/kalvoren-render is not executable"
+
+step "Control fields"
+dpkg-deb -f "$package" | tee "$scratch/control"
+[[ $(field Package) == kalvoren ]] || fail "package name $(field Package)"
+[[ ${version%-*} == $(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$root/build/release/CMakeCache.txt") ]] ||
+    fail "version $version is not the project's"
+for name in Maintainer Section Priority Installed-Size Depends Description; do
+    [[ -n $(field "$name") ]] || fail "control field $name is empty"
+done
+# Every library the binaries load comes from a package the control file depends on.
+depends=$(field Depends | tr ',|' '\n\n' | sed 's/(.*)//; s/ //g' | sort -u)
+mkdir "$scratch/root"
+dpkg-deb -x "$package" "$scratch/root"
+find "$scratch/root" -type f \( -name '*.so' -o -path '*/usr/bin/*' \) -exec objdump -p {} + |
+    awk '$1 == "NEEDED" { print $2 }' | sort -u >"$scratch/needed"
+while read -r library; do
+    provider=$(dpkg -S "*/$library" 2>/dev/null | head -n 1 | cut -d: -f1)
+    [[ -n "$provider" ]] || fail "no installed package provides $library"
+    grep -qx "$provider" <<<"$depends" || fail "$library comes from $provider, which Depends does not name"
+done <"$scratch/needed"
+echo "Depends covers the $(wc -l <"$scratch/needed") libraries the binaries load"
+
+step "lintian"
+lintian --allow-root --fail-on error --tag-display-limit 0 "$package" || fail "lintian reports errors"
+echo "lintian: no errors"
+
+step "Resolving the dependencies as on a fresh Debian system (apt, simulated)"
+"${sudo_cmd[@]}" apt-get -s -o Dir::State::status=/dev/null install "$package" >"$scratch/fresh" ||
+    fail "apt cannot install the package on a fresh system: $(tail -n 20 "$scratch/fresh")"
+grep -q '^Inst kalvoren ' "$scratch/fresh" || fail "apt's simulation does not install kalvoren"
+echo "a fresh system gets kalvoren and $(grep -c '^Inst ' "$scratch/fresh") packages in all"
+
+step "Installing with apt"
+# What existed before is left alone by removal; what the package brings must go with it.
+while read -r path; do [[ -e "$path" ]] || echo "$path"; done \
+    < <(awk '{ sub(/^\./, "", $6); sub(/\/$/, "", $6); if ($6 != "") print $6 }' "$scratch/contents") >"$scratch/new-paths"
+"${apt_get[@]}" install "$package" >/dev/null
+installed || fail "apt did not install kalvoren"
+
+lv2info urn:varne-audio:kalvoren >"$scratch/lv2info" 2>&1 || true
+grep -q 'file:///usr/lib/lv2/Kalvoren.lv2/' "$scratch/lv2info" || fail "lv2info does not find the installed bundle: $(head -n 5 "$scratch/lv2info")"
+echo "lv2info finds $(grep -m 1 -o 'file:///usr/lib/lv2/Kalvoren.lv2/[^ ]*' "$scratch/lv2info")"
+
+[[ $(/usr/bin/kalvoren-render --version) == "kalvoren-render ${version%-*}" ]] || fail "kalvoren-render --version"
+/usr/bin/kalvoren-render --version
+
+sox -n -r 48000 -b 24 "$scratch/tone.wav" synth 2 sine 440 gain -30
+/usr/bin/kalvoren-render "$scratch/tone.wav" >"$scratch/render" 2>&1 || fail "kalvoren-render: $(cat "$scratch/render")"
+grep -q '/usr/lib/vst/Kalvoren\.so' "$scratch/render" || fail "kalvoren-render did not host /usr/lib/vst/Kalvoren.so"
+[[ -s "$scratch/tone-kalvoren.wav" ]] || fail "kalvoren-render wrote no output"
+echo "kalvoren-render levelled a file through /usr/lib/vst/Kalvoren.so"
+
+[[ $(man -w kalvoren-render) == /usr/share/man/man1/kalvoren-render.1.gz ]] || fail "man does not find kalvoren-render(1)"
+"$root/tests/render/check-render-docs.sh" /usr/bin/kalvoren-render \
+    /usr/share/man/man1/kalvoren-render.1.gz /usr/share/bash-completion/completions/kalvoren-render
+
+step "Removing"
+"${apt_get[@]}" purge kalvoren >/dev/null
+installed && fail "kalvoren is still installed"
+left=$(while read -r path; do [[ ! -e "$path" ]] || echo "$path"; done <"$scratch/new-paths")
+[[ -z "$left" ]] || fail "left behind after removal: $left"
+echo "removed; none of the $(wc -l <"$scratch/new-paths") files and folders it added is left"
