@@ -2,7 +2,7 @@
 # Builds the Debian package kalvoren_VERSION_amd64.deb from the release build: the plug-ins
 # in the folders Linux hosts scan, kalvoren-render with its manual page and bash completion,
 # and the documentation. Its dependencies are worked out from the binaries by dpkg-shlibdeps.
-#   scripts/package-deb.sh [output folder]    default: build/release
+#   scripts/package-deb.sh [output folder]    default: build/release; prints the package's path
 set -euo pipefail
 umask 022
 
@@ -11,8 +11,9 @@ build=${KALVOREN_BUILD_DIR:-$root/build/release}
 output=$(realpath -m "${1:-$build}")
 debian=$root/packaging/debian
 
+# The build reports on standard error: standard output is the package's path alone.
 KALVOREN_BUILD_DIR="$build" "$root/scripts/build.sh" release \
-    Kalvoren_VST Kalvoren_VST3 Kalvoren_LV2 kalvoren-render kalvoren-render-docs
+    Kalvoren_VST Kalvoren_VST3 Kalvoren_LV2 kalvoren-render kalvoren-render-docs >&2
 
 # The upstream version is the project's; the changelog adds the package revision.
 version=$(dpkg-parsechangelog -l "$debian/changelog" -S Version)
@@ -24,7 +25,7 @@ fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-stage=$work/kalvoren
+stage=$work/debian/kalvoren
 mkdir -p "$work/debian" "$output"
 cp "$debian/control" "$debian/changelog" "$work/debian/"
 
@@ -40,8 +41,8 @@ install -m 0644 "$root/README.md" "$doc/README.md"
 install -m 0644 "$debian/changelog" "$doc/changelog.Debian"
 gzip -9n "$doc/README.md" "$doc/changelog.Debian"
 
-(cd "$work" && dpkg-shlibdeps -Tdebian/substvars "${binaries[@]}")
 mkdir -m 0755 "$stage/DEBIAN"
+(cd "$work" && dpkg-shlibdeps -Tdebian/substvars "${binaries[@]}")
 (cd "$work" && dpkg-gencontrol -pkalvoren -P"$stage" -Tdebian/substvars -fdebian/files)
 (cd "$stage" && find usr -type f -print0 | sort -z | xargs -0 md5sum >DEBIAN/md5sums)
 chmod 0644 "$stage/DEBIAN/control" "$stage/DEBIAN/md5sums"

@@ -67,8 +67,9 @@ mkdir "$scratch/root"
 dpkg-deb -x "$package" "$scratch/root"
 find "$scratch/root" -type f \( -name '*.so' -o -path '*/usr/bin/*' \) -exec objdump -p {} + |
     awk '$1 == "NEEDED" { print $2 }' | sort -u >"$scratch/needed"
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 while read -r library; do
-    provider=$(dpkg -S "*/$library" 2>/dev/null | head -n 1 | cut -d: -f1)
+    provider=$(dpkg -S "*/$multiarch/$library" 2>/dev/null | head -n 1 | cut -d: -f1)
     [[ -n "$provider" ]] || fail "no installed package provides $library"
     grep -qx "$provider" <<<"$depends" || fail "$library comes from $provider, which Depends does not name"
 done <"$scratch/needed"
