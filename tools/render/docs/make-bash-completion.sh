@@ -13,8 +13,8 @@ output=${2:?usage: $0 KALVOREN_RENDER OUTPUT}
 
 help=$("$tool" --help)
 
-# One line per option: its names, then what its value completes to (none, file[:ext],
-# words:a b c or value).
+# One line per option: what its value completes to (none, file[:ext], words:a b c or
+# value), a tab, then its names.
 table=$(awk '
     /^ +-/ && match($0, /^ +/) && RLENGTH <= 6 {
         spec = $0
@@ -91,4 +91,5 @@ HEAD
 
 # ex: filetype=sh
 TAIL
-} >"$output"
+} >"$output.tmp"
+mv "$output.tmp" "$output"
