@@ -249,7 +249,7 @@ juce::Result CommandLineParser::parseOption (const juce::String& name, const juc
 
 juce::String CommandLineParser::getUsage()
 {
-    return R"(usage: kalvoren-render [options] INPUT... [-o OUTPUT]
+    return R"(Usage: kalvoren-render [options] INPUT... [-o OUTPUT]
 
 Rides the level of audio files through the Kalvoren VST2 plug-in.
 Inputs: WAV, AIFF, FLAC or Ogg Vorbis, mono or stereo. Outputs: WAV or FLAC.
