@@ -62,7 +62,7 @@ for name in Maintainer Section Priority Installed-Size Depends Description; do
     [[ -n $(field "$name") ]] || fail "control field $name is empty"
 done
 # Every library the binaries load comes from a package the control file depends on.
-depends=$(field Depends | tr ',|' '\n\n' | sed 's/(.*)//; s/ //g' | sort -u)
+depends=$(field Depends | sed 's/[,|]/\n/g' | sed 's/(.*)//; s/ //g' | sort -u)
 mkdir "$scratch/root"
 dpkg-deb -x "$package" "$scratch/root"
 find "$scratch/root" -type f \( -name '*.so' -o -path '*/usr/bin/*' \) -exec objdump -p {} + |
