@@ -10,7 +10,7 @@ packages=(
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth xdotool
-    espeak-ng sox fonts-dejavu-core
+    espeak-ng sox fonts-dejavu-core python3-cairo
     libebur128-dev ffmpeg
     zam-plugins
     lilv-utils liblilv-dev

@@ -18,8 +18,9 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export KALVOREN_SCREENSHOT_DIR="$root/build/tests/artifacts"
 mkdir -p "$KALVOREN_SCREENSHOT_DIR"
 
-# Tests that open windows need a display; xvfb-run provides one without a screen.
-xvfb-run -a -s "-screen 0 1280x1024x24" \
+# Tests that open windows need a display; xvfb-run provides one without a screen, tall
+# enough for the editor at 200 % (1100 pixels).
+xvfb-run -a -s "-screen 0 1920x1200x24" \
     ctest --test-dir build/tests --output-on-failure -j "$(nproc)"
 
 "$root/scripts/fuzz.sh" "${KALVOREN_FUZZ_SECONDS:-60}"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CustomLookAndFeel.h"
+#include "ScaledArtwork.h"
 
 /**
     Draws a rotary slider as a knob cap image turned about its pivot: 300 degrees of sweep,
@@ -13,12 +14,11 @@ public:
     void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float sliderPosProportional, float rotaryStartAngle, float rotaryEndAngle, juce::Slider&) override;
 
 protected:
-    /** The cap is one of the embedded PNG images; the pivot is in the knob's own pixels. */
-    CustomLookAndFeel_Knob (const char* capImageData, int capImageSize, float pivotX, float pivotY);
+    /** The cap is one of the embedded images; the pivot is in the knob's own pixels. */
+    CustomLookAndFeel_Knob (ScaledArtwork::Asset cap, float pivotX, float pivotY);
 
 private:
-    const char* const capImageData;
-    const int capImageSize;
+    const ScaledArtwork::Asset cap;
     const float pivotX, pivotY;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CustomLookAndFeel_Knob)

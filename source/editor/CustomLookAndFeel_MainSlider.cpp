@@ -1,6 +1,6 @@
 #include "CustomLookAndFeel_MainSlider.h"
 
-#include "KalvorenAssets.h"
+#include "ScaledArtwork.h"
 
 void CustomLookAndFeel_MainSlider::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos, float minSliderPos, float maxSliderPos, juce::Slider::SliderStyle style, juce::Slider& slider)
 {
@@ -14,7 +14,7 @@ void CustomLookAndFeel_MainSlider::drawLinearSlider (juce::Graphics& g, int x, i
         return;
     }
 
-    const auto thumb = juce::ImageCache::getFromMemory (BinaryData::levelThumb_png, BinaryData::levelThumb_pngSize);
+    const auto thumb = ScaledArtwork::bounds (ScaledArtwork::Asset::levelThumb);
     const int w = thumb.getWidth();
     const int h = thumb.getHeight();
     const int half = h / 2;
@@ -23,5 +23,5 @@ void CustomLookAndFeel_MainSlider::drawLinearSlider (juce::Graphics& g, int x, i
     // 0 dB to -12 dB scale; the cap is drawn unscaled at the slider's left edge.
     const auto top = (int) (((maxSliderPos - (float) half - r) / (r + maxSliderPos)) * sliderPos - r);
 
-    g.drawImage (thumb, 0, top, w, h, 0, 0, w, h);
+    ScaledArtwork::draw (g, ScaledArtwork::Asset::levelThumb, { 0, top, w, h }, thumb);
 }

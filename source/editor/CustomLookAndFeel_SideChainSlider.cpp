@@ -1,8 +1,6 @@
 #include "CustomLookAndFeel_SideChainSlider.h"
 
-#include "KalvorenAssets.h"
-
 CustomLookAndFeel_SideChainSlider::CustomLookAndFeel_SideChainSlider()
-    : CustomLookAndFeel_Knob (BinaryData::sideChainKnob_png, BinaryData::sideChainKnob_pngSize, 22.3f, 22.81f)
+    : CustomLookAndFeel_Knob (ScaledArtwork::Asset::sideChainKnob, 22.3f, 22.81f)
 {
 }

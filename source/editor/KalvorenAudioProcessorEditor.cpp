@@ -7,8 +7,8 @@
 #include "CustomLookAndFeel_SenseSlider.h"
 #include "CustomLookAndFeel_SideChainSlider.h"
 #include "DigitGlyphLayout.h"
-#include "KalvorenAssets.h"
 #include "MeterBallistics.h"
+#include "ScaledArtwork.h"
 #include "UpdateChecker.h"
 #include "engine/ParameterTable.h"
 #include "processor/KalvorenAudioProcessor.h"
@@ -18,11 +18,6 @@ namespace
 constexpr int meterLeftX = 50;
 constexpr int meterRightX = 108;
 constexpr int meterBottom = 341;
-
-juce::Image loadImage (const char* data, int size)
-{
-    return juce::ImageCache::getFromMemory (data, size);
-}
 
 // The parameter classes hide getValue; the base class offers it for the host's 0-to-1 view.
 float currentValue (const juce::AudioProcessorParameter& parameter)
@@ -101,13 +96,14 @@ KalvorenAudioProcessorEditor::KalvorenAudioProcessorEditor (KalvorenAudioProcess
     noticeButton.setVisible (false);
 
     // The badge is drawn by its look-and-feel, but an image button only paints while it holds a valid image.
-    const auto badgeImage = loadImage (BinaryData::amountKnob_png, BinaryData::amountKnob_pngSize);
+    const auto badgeImage = ScaledArtwork::get (ScaledArtwork::Asset::amountKnob, 1);
     noticeButton.setImages (false, false, false, badgeImage, 1.0f, juce::Colours::transparentBlack, badgeImage, 1.0f, juce::Colours::transparentBlack, badgeImage, 1.0f, juce::Colours::transparentBlack, 0.0f);
 
     // Every pixel is painted, so nothing behind needs drawing first; on Windows a window that
     // is not opaque becomes a layered one, which a host's child window cannot show.
     setOpaque (true);
     setSize (260, 550);
+    applyScale();
     startTimer (50);
 
     // Without a thread there is simply no badge; the window works as without a network.
@@ -172,6 +168,46 @@ void KalvorenAudioProcessorEditor::resized()
     sideChainSlider.setBounds (184, 426, 45, 45);
     logoButton.setBounds (73, 17, 169, 48);
     noticeButton.setBounds (230, 6, 24, 24);
+}
+
+void KalvorenAudioProcessorEditor::setScaleFactor (float newScale)
+{
+    hostScale = newScale;
+    applyScale();
+}
+
+void KalvorenAudioProcessorEditor::applyScale()
+{
+    // The face keeps its 260 x 550 window pixels; the transform magnifies it, and the host
+    // (or the desktop window) is asked for the magnified size.
+    AudioProcessorEditor::setScaleFactor (hostScale * (float) userZoomPercent / 100.0f);
+}
+
+void KalvorenAudioProcessorEditor::mouseDown (const juce::MouseEvent& event)
+{
+    if (event.mods.isPopupMenu())
+        showZoomMenu();
+}
+
+void KalvorenAudioProcessorEditor::showZoomMenu()
+{
+    juce::PopupMenu menu;
+
+    for (const auto percent : ZoomPreference::choices)
+        menu.addItem (percent, juce::String (percent) + " %", true, percent == userZoomPercent);
+
+    juce::Component::SafePointer<KalvorenAudioProcessorEditor> editor (this);
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withMousePosition(), [editor] (int chosen)
+                        {
+                            if (editor != nullptr && chosen != 0)
+                                editor->setUserZoom (chosen); });
+}
+
+void KalvorenAudioProcessorEditor::setUserZoom (int percent)
+{
+    userZoomPercent = percent;
+    zoomPreference.save (percent);
+    applyScale();
 }
 
 juce::AudioParameterFloat* KalvorenAudioProcessorEditor::findFloatParameter (const juce::Slider& slider) const
@@ -280,31 +316,37 @@ void KalvorenAudioProcessorEditor::paint (juce::Graphics& g)
 
     if (! enableButton.getToggleState())
     {
-        g.drawImageAt (loadImage (BinaryData::backgroundOff_png, BinaryData::backgroundOff_pngSize), 0, 0);
+        drawWhole (g, ScaledArtwork::Asset::backgroundOff);
         return;
     }
 
-    g.drawImageAt (loadImage (BinaryData::backgroundOn_png, BinaryData::backgroundOn_pngSize), 0, 0);
+    drawWhole (g, ScaledArtwork::Asset::backgroundOn);
 
     drawNumber (g, 180, 335, 4, levelDisplay, true);
     drawNumber (g, 28, 501, 4, senseDisplay, true);
     drawNumber (g, 101, 501, 5, amountDisplay, false);
     drawNumber (g, 177, 501, 5, sideChainDisplay, false);
 
-    const auto leds = loadImage (BinaryData::meterLeds_png, BinaryData::meterLeds_pngSize);
-    drawMeter (g, leds, meterLeftX, kalvorenProcessor.meterLeft.load (std::memory_order_relaxed), meterShownLeft);
-    drawMeter (g, leds, meterRightX, kalvorenProcessor.meterRight.load (std::memory_order_relaxed), meterShownRight);
+    drawMeter (g, meterLeftX, kalvorenProcessor.meterLeft.load (std::memory_order_relaxed), meterShownLeft);
+    drawMeter (g, meterRightX, kalvorenProcessor.meterRight.load (std::memory_order_relaxed), meterShownRight);
 }
 
-void KalvorenAudioProcessorEditor::drawMeter (juce::Graphics& g, const juce::Image& leds, int columnX, std::int32_t target, std::int32_t& shown)
+void KalvorenAudioProcessorEditor::drawWhole (juce::Graphics& g, ScaledArtwork::Asset asset)
+{
+    const auto area = ScaledArtwork::bounds (asset);
+    ScaledArtwork::draw (g, asset, area, area);
+}
+
+void KalvorenAudioProcessorEditor::drawMeter (juce::Graphics& g, int columnX, std::int32_t target, std::int32_t& shown)
 {
     const int h = MeterBallistics::step (target, shown);
-    g.drawImage (leds, columnX, meterBottom - h, leds.getWidth(), h, 0, leds.getHeight() - h, leds.getWidth(), h);
+    const auto leds = ScaledArtwork::bounds (ScaledArtwork::Asset::meterLeds);
+    ScaledArtwork::draw (g, ScaledArtwork::Asset::meterLeds, { columnX, meterBottom - h, leds.getWidth(), h }, { 0, leds.getHeight() - h, leds.getWidth(), h });
 }
 
 void KalvorenAudioProcessorEditor::drawNumber (juce::Graphics& g, int x, int y, int width, double value, bool showSign)
 {
-    const auto strip = loadImage (BinaryData::digitGlyphs_png, BinaryData::digitGlyphs_pngSize);
+    const auto strip = ScaledArtwork::bounds (ScaledArtwork::Asset::digitGlyphs);
     DigitGlyphLayout::Glyphs glyphs;
     const int count = DigitGlyphLayout::layOut (value, x, width, showSign, strip.getWidth(), glyphs);
 
@@ -314,9 +356,9 @@ void KalvorenAudioProcessorEditor::drawNumber (juce::Graphics& g, int x, int y, 
 
 void KalvorenAudioProcessorEditor::drawDigitGlyph (juce::Graphics& g, int x, int y, char c)
 {
-    const auto strip = loadImage (BinaryData::digitGlyphs_png, BinaryData::digitGlyphs_pngSize);
+    const auto strip = ScaledArtwork::bounds (ScaledArtwork::Asset::digitGlyphs);
     const auto area = DigitGlyphLayout::glyphArea (c, strip.getWidth(), strip.getHeight());
 
     if (! area.isEmpty())
-        g.drawImage (strip, x, y, area.getWidth(), area.getHeight(), area.getX(), area.getY(), area.getWidth(), area.getHeight());
+        ScaledArtwork::draw (g, ScaledArtwork::Asset::digitGlyphs, area.withPosition (x, y), area);
 }

@@ -4,6 +4,8 @@
 
 #include "AboutWindows.h"
 #include "EditorEnvironment.h"
+#include "ScaledArtwork.h"
+#include "ZoomPreference.h"
 
 #include <atomic>
 #include <cstdint>
@@ -35,6 +37,12 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
+    /** The host's scale for the window; the user's zoom magnifies the face on top of it. */
+    void setScaleFactor (float newScale) override;
+
+    /** A right-click on the face, outside the controls, offers the zooms of ZoomPreference. */
+    void mouseDown (const juce::MouseEvent&) override;
+
     void sliderValueChanged (juce::Slider*) override;
     void sliderDragStarted (juce::Slider*) override;
     void sliderDragEnded (juce::Slider*) override;
@@ -54,11 +62,16 @@ public:
     static juce::String typefaceForDisplayLanguage (const juce::String& displayLanguage);
 
 private:
+    void showZoomMenu();
+    void setUserZoom (int percent);
+    void applyScale();
+
     juce::AudioParameterFloat* findFloatParameter (const juce::Slider&) const;
     juce::AudioParameterBool* findBoolParameter (const juce::Button&) const;
 
     void bindSlider (juce::Slider&, const juce::AudioParameterFloat&, juce::Slider::SliderStyle, const ParameterInfo&, std::unique_ptr<juce::LookAndFeel>& lookAndFeel, std::unique_ptr<juce::LookAndFeel> newLookAndFeel);
-    void drawMeter (juce::Graphics&, const juce::Image& leds, int columnX, std::int32_t target, std::int32_t& shown);
+    static void drawWhole (juce::Graphics&, ScaledArtwork::Asset);
+    void drawMeter (juce::Graphics&, int columnX, std::int32_t target, std::int32_t& shown);
     static void drawNumber (juce::Graphics&, int x, int y, int width, double value, bool showSign);
     static void drawDigitGlyph (juce::Graphics&, int x, int y, char c);
 
@@ -103,6 +116,10 @@ private:
     std::unique_ptr<juce::LookAndFeel> noticeLookAndFeel;
 
     AboutWindows aboutWindows { aboutPanel, updatePrompt, environment, site };
+
+    ZoomPreference zoomPreference;
+    float hostScale = 1.0f;
+    int userZoomPercent = zoomPreference.load();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KalvorenAudioProcessorEditor)
 };

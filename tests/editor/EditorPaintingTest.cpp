@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "EditorTestSupport.h"
+#include "PaintingCases.h"
 #include "editor/KalvorenAudioProcessorEditor.h"
 #include "processor/KalvorenAudioProcessor.h"
 #include "support/ParameterValues.h"
@@ -10,90 +11,12 @@
 #include <memory>
 
 using namespace EditorTestSupport;
+using namespace PaintingCases;
 
 namespace
 {
-const juce::Rectangle<int> knobBounds[] = { { 32, 426, 45, 45 }, { 108, 426, 45, 45 }, { 184, 426, 45, 45 } };
-const juce::Rectangle<int> meterColumns[] = { { 50, 119, 26, 222 }, { 108, 119, 26, 222 } };
-
-/** Differences anywhere in the window except the knobs, whose rotated caps are checked on their own. */
-int countDifferencesOutsideKnobs (const juce::Image& actual, const juce::Image& expected)
+class EditorPainting : public testing::Test, protected PaintedEditor
 {
-    return countDifferences (actual, expected, { 0, 0, 260, 550 }, [] (int x, int y)
-                             { return std::any_of (std::begin (knobBounds), std::end (knobBounds), [x, y] (auto& knob)
-                                                   { return knob.contains (x, y); }); });
-}
-
-class EditorPainting : public testing::Test
-{
-protected:
-    juce::Image tickAndRender()
-    {
-        editor->timerCallback();
-        return render (*editor);
-    }
-
-    KalvorenAudioProcessor processor;
-    std::unique_ptr<KalvorenAudioProcessorEditor> editor = std::make_unique<KalvorenAudioProcessorEditor> (processor);
-};
-
-struct ReadOutCase
-{
-    float level, sense, amount, sideChain;
-    int levelCapTop;
-    std::vector<Glyph> glyphs;
-
-    juce::Image face() const
-    {
-        ExpectedFace expected (true);
-        expected.glyphs (glyphs).meter (50, 20).meter (108, 20).levelCapTop (levelCapTop);
-        return expected.get();
-    }
-
-    void applyTo (KalvorenAudioProcessor& processor) const
-    {
-        ParameterValues { 1.0f, level, sense, amount, sideChain }.applyTo (processor);
-    }
-};
-
-const ReadOutCase readOutCases[] = {
-    { 1.0f, 0.0f, 1.0f, 0.0f, -2,
-      { // Level "0.0" with no minus for the negative zero
-        { '0', 201, 335 },
-        { '.', 213, 335 },
-        { '0', 219, 335 },
-        // Sense "-60."
-        { '-', 28, 501 },
-        { '6', 49, 501 },
-        { '0', 61, 501 },
-        { '.', 73, 501 },
-        // Amount "100."
-        { '1', 113, 501 },
-        { '0', 125, 501 },
-        { '0', 137, 501 },
-        { '.', 149, 501 },
-        // Side Chain "0.0"
-        { '0', 201, 501 },
-        { '.', 213, 501 },
-        { '0', 219, 501 } } },
-    { 0.5f, 0.5f, 0.5f, 0.05f, 94, { { '-', 180, 335 }, { '6', 201, 335 }, { '.', 213, 335 }, { '0', 219, 335 }, { '-', 28, 501 }, { '4', 49, 501 }, { '5', 61, 501 }, { '.', 73, 501 }, { '5', 113, 501 }, { '0', 125, 501 }, { '.', 137, 501 }, { '0', 143, 501 }, { '5', 201, 501 }, { '.', 213, 501 }, { '0', 219, 501 } } },
-    { 0.0f, 1.0f, 0.05f, 1.0f, 190,
-      { // Level "-12." loses its last digit to the four-character width
-        { '-', 180, 335 },
-        { '1', 201, 335 },
-        { '2', 213, 335 },
-        { '.', 225, 335 },
-        { '-', 28, 501 },
-        { '3', 49, 501 },
-        { '0', 61, 501 },
-        { '.', 73, 501 },
-        { '5', 125, 501 },
-        { '.', 137, 501 },
-        { '0', 143, 501 },
-        { '1', 189, 501 },
-        { '0', 201, 501 },
-        { '0', 213, 501 },
-        { '.', 225, 501 } } },
 };
 } // namespace
 
@@ -101,8 +24,7 @@ TEST_F (EditorPainting, ReadOutsShowTheParametersInDisplayUnitsAtTheirGlyphPosit
 {
     for (const auto& c : readOutCases)
     {
-        SCOPED_TRACE (juce::String ("level ") + juce::String (c.level) + " sense " + juce::String (c.sense)
-                      + " amount " + juce::String (c.amount) + " side chain " + juce::String (c.sideChain));
+        SCOPED_TRACE (describe (c));
         c.applyTo (processor);
         EXPECT_EQ (countDifferencesOutsideKnobs (tickAndRender(), c.face()), 0);
     }
@@ -187,13 +109,7 @@ TEST_F (EditorPainting, SwitchedOffShowsTheDarkFaceWithoutMetersOrReadOutsAndKee
 
 TEST_F (EditorPainting, TheFaderCapTopEdgeFollowsTheLevelValue)
 {
-    const struct
-    {
-        float value;
-        int top;
-    } cases[] = { { 1.0f, -2 }, { 0.5f, 94 }, { 0.0f, 190 } };
-
-    for (const auto& c : cases)
+    for (const auto& c : faderCases)
     {
         SCOPED_TRACE (c.value);
         ParameterValues { 0.0f, c.value, 0.0f, 0.0f, 0.0f }.applyTo (processor);
@@ -212,17 +128,10 @@ TEST_F (EditorPainting, TheFaderCapTopEdgeFollowsTheLevelValue)
 
 TEST_F (EditorPainting, MeterLightsTheDocumentedHeightForEverySegmentCount)
 {
-    const int litHeights[] = { 20, 20, 40, 60, 80, 100, 121, 141, 161, 181, 201, 222 };
-
     for (int segments = 0; segments <= 11; ++segments)
     {
         SCOPED_TRACE (segments);
-
-        // A fresh editor, so each count is reached from 0 by a single rise.
-        editor = std::make_unique<KalvorenAudioProcessorEditor> (processor);
-        processor.meterLeft = segments;
-        processor.meterRight = 11 - segments;
-        const auto face = tickAndRender();
+        const auto face = freshEditorShowingMeters (segments, 11 - segments);
 
         ExpectedFace expected (true);
         expected.meter (50, litHeights[segments]).meter (108, litHeights[11 - segments]);
@@ -266,14 +175,6 @@ TEST_F (EditorPainting, MeterRisesAtOnceAndFallsAboutOneSegmentPerPaint)
 
 TEST_F (EditorPainting, KnobCapsTurnAboutTheirPivotsWithThePointerWhereTheValueSays)
 {
-    struct Knob
-    {
-        int index;
-        juce::Point<float> pivot;
-    };
-
-    const Knob knobs[] = { { 2, { 54.5f, 448.81f } }, { 3, { 130.5f, 448.81f } }, { 4, { 206.3f, 448.81f } } };
-
     for (const auto& knob : knobs)
     {
         for (float value : { 0.0f, 0.5f, 1.0f })

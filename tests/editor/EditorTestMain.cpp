@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "XDisplaySupport.h"
+#include "support/ScopedSettingsHome.h"
 
 namespace
 {
@@ -25,6 +26,9 @@ private:
 int main (int argc, char** argv)
 {
     testing::InitGoogleTest (&argc, argv);
+
+    // The zoom the editors remember goes to a private folder, never the real user's settings.
+    const ScopedSettingsHome settingsHome;
     testing::AddGlobalTestEnvironment (new GuiEnvironment());
     return RUN_ALL_TESTS();
 }

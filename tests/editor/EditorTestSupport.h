@@ -22,16 +22,19 @@ inline void pumpMessages (int milliseconds)
             juce::Thread::sleep (1);
 }
 
-/** One of the artwork PNGs, read from the files the deliverables embed. */
-inline juce::Image loadAsset (const char* name)
+/** One of the artwork PNGs, read from the files the deliverables embed: at 1x, or with
+    resolution 2 or 3 the set drawn for magnified screens. */
+inline juce::Image loadAsset (const char* name, int resolution = 1)
 {
-    return juce::ImageCache::getFromFile (juce::File (KALVOREN_ASSETS_DIR).getChildFile (juce::String (name) + ".png"));
+    const auto file = juce::String (name) + (resolution == 1 ? juce::String() : "_" + juce::String (resolution) + "x") + ".png";
+    return juce::ImageCache::getFromFile (juce::File (KALVOREN_ASSETS_DIR).getChildFile (file));
 }
 
-/** What the editor paints, as one software-rendered image of the whole window. */
-inline juce::Image render (juce::Component& editor)
+/** What the editor paints, as one software-rendered image of the whole window, at a scale
+    of physical pixels per window pixel. */
+inline juce::Image render (juce::Component& editor, float scale = 1.0f)
 {
-    return editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+    return editor.createComponentSnapshot (editor.getLocalBounds(), true, scale);
 }
 
 /** Number of pixels inside an area of two images whose colours are not identical,
@@ -69,38 +72,41 @@ struct Glyph
     The window face composed straight from the artwork at the documented positions: the
     background for the Enable state, read-out glyphs, lit meter heights and the Level cap
     at a given top edge, clipped to the fader's bounds. Each call paints over the previous
-    ones, so the cap, which belongs to a child component, is added last.
+    ones, so the cap, which belongs to a child component, is added last. With a resolution
+    of 2 or 3 the face is composed from that set at that many pixels per window pixel, every
+    position and crop multiplied by it.
 */
 class ExpectedFace
 {
 public:
-    explicit ExpectedFace (bool enabled)
-        : image (juce::Image::ARGB, 260, 550, true)
+    explicit ExpectedFace (bool enabled, int resolution = 1)
+        : scale (resolution)
+        , image (juce::Image::ARGB, 260 * scale, 550 * scale, true)
         , g (image)
     {
-        g.drawImageAt (loadAsset (enabled ? "backgroundOn" : "backgroundOff"), 0, 0);
+        g.drawImageAt (loadAsset (enabled ? "backgroundOn" : "backgroundOff", scale), 0, 0);
     }
 
     ExpectedFace& levelCapTop (int top)
     {
         juce::Graphics::ScopedSaveState state (g);
-        g.reduceClipRegion (190, 87, 32, 268);
-        g.drawImageAt (loadAsset ("levelThumb"), 190, 87 + top);
+        g.reduceClipRegion (juce::Rectangle<int> (190, 87, 32, 268) * scale);
+        g.drawImageAt (loadAsset ("levelThumb", scale), 190 * scale, (87 + top) * scale);
         return *this;
     }
 
     ExpectedFace& glyphs (const std::vector<Glyph>& text)
     {
-        const auto strip = loadAsset ("digitGlyphs");
+        const auto strip = loadAsset ("digitGlyphs", scale);
 
         for (const auto& glyph : text)
         {
             if (glyph.c == '-')
-                g.drawImage (strip, glyph.x, glyph.y, 10, 16, 2, 160, 10, 16);
+                blit (strip, { glyph.x, glyph.y, 10, 16 }, { 2, 160 });
             else if (glyph.c == '.')
-                g.drawImage (strip, glyph.x, glyph.y, 6, 16, 3, 176, 6, 16);
+                blit (strip, { glyph.x, glyph.y, 6, 16 }, { 3, 176 });
             else
-                g.drawImage (strip, glyph.x, glyph.y, 12, 16, 0, 16 * (glyph.c - '0'), 12, 16);
+                blit (strip, { glyph.x, glyph.y, 12, 16 }, { 0, 16 * (glyph.c - '0') });
         }
 
         return *this;
@@ -108,14 +114,34 @@ public:
 
     ExpectedFace& meter (int columnX, int litHeight)
     {
-        const auto leds = loadAsset ("meterLeds");
-        g.drawImage (leds, columnX, 341 - litHeight, 26, litHeight, 0, 222 - litHeight, 26, litHeight);
+        blit (loadAsset ("meterLeds", scale), { columnX, 341 - litHeight, 26, litHeight }, { 0, 222 - litHeight });
+        return *this;
+    }
+
+    /** A knob cap turned for a value about its pivot (relative to the knob's bounds), clipped to the bounds. */
+    ExpectedFace& knob (const char* asset, juce::Rectangle<int> bounds, juce::Point<float> pivot, float value)
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (bounds * scale);
+        g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+        const float radians = (value * 300.0f - 150.0f) * 3.1415927f / 180.0f;
+        const auto origin = bounds.getPosition() * scale;
+        g.drawImageTransformed (loadAsset (asset, scale), juce::AffineTransform::rotation (radians, pivot.x * (float) scale, pivot.y * (float) scale).translated (origin.toFloat()));
         return *this;
     }
 
     const juce::Image& get() const { return image; }
 
 private:
+    /** Copies an area of window size from a window position of the artwork, unscaled at this resolution. */
+    void blit (const juce::Image& artwork, juce::Rectangle<int> destination, juce::Point<int> source)
+    {
+        const auto to = destination * scale;
+        const auto from = source * scale;
+        g.drawImage (artwork, to.getX(), to.getY(), to.getWidth(), to.getHeight(), from.x, from.y, to.getWidth(), to.getHeight());
+    }
+
+    int scale;
     juce::Image image;
     juce::Graphics g;
 };

@@ -3,6 +3,7 @@
 #include "EditorTestSupport.h"
 #include "XDisplaySupport.h"
 #include "editor/KalvorenAudioProcessorEditor.h"
+#include "editor/ZoomPreference.h"
 #include "processor/KalvorenAudioProcessor.h"
 
 #include <atomic>
@@ -209,4 +210,90 @@ TEST (EditorWindow, OpeningAndClosingRepeatedlyWhileAudioRunsIsSafe)
 
     EXPECT_GT (audio.blocks.load(), 0);
     EXPECT_GT (processor.meterLeft.load(), 0);
+}
+
+/** A top-level window holding an editor and following its size, as the framework's plug-in
+    wrappers do when the editor asks the host for another size. */
+class WrapperWindow : public juce::Component
+{
+public:
+    explicit WrapperWindow (juce::AudioProcessor& p)
+        : processor (p)
+        , editor (processor.createEditorIfNeeded())
+    {
+        addAndMakeVisible (*editor);
+        followEditor();
+        addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
+        setTopLeftPosition (windowOrigin);
+        setVisible (true);
+    }
+
+    ~WrapperWindow() override
+    {
+        processor.editorBeingDeleted (editor.get());
+        editor.reset();
+    }
+
+    void childBoundsChanged (juce::Component*) override { followEditor(); }
+
+    juce::AudioProcessorEditor& getEditor() const { return *editor; }
+
+private:
+    void followEditor() { setSize (editor->getBoundsInParent().getWidth(), editor->getBoundsInParent().getHeight()); }
+
+    juce::AudioProcessor& processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+};
+
+TEST (EditorWindow, RightClickOnTheFaceOffersTheZoomsAndTheChoiceResizesTheWindowAndIsRemembered)
+{
+    const auto settings = ZoomPreference::defaultFile();
+    ASSERT_FALSE (settings.exists()) << "the tests' settings folder must start empty";
+
+    KalvorenAudioProcessor processor;
+    auto window = std::make_unique<WrapperWindow> (processor);
+    pumpMessages (300);
+    ASSERT_TRUE (window->isShowing());
+    EXPECT_EQ (window->getScreenBounds().getWidth(), 260);
+
+    // Below the knob panel there is no control: a right-click there opens the zoom menu.
+    ASSERT_TRUE (runXdotool ("mousemove --sync " + screen ({ 130, 545 }) + " click 3"));
+    juce::Component* menu = nullptr;
+    ASSERT_TRUE (settle (*window, [&]
+                         { return (menu = juce::Component::getCurrentlyModalComponent()) != nullptr && menu->isShowing(); }));
+
+    juce::StringArray items;
+    juce::Component* twoHundred = nullptr;
+
+    for (auto* item : menu->getChildren())
+        if (auto* handler = item->getAccessibilityHandler())
+        {
+            items.add (handler->getTitle());
+
+            if (handler->getTitle() == "200 %")
+                twoHundred = item;
+        }
+
+    EXPECT_EQ (items, juce::StringArray ({ "100 %", "150 %", "200 %", "300 %" }));
+    ASSERT_NE (twoHundred, nullptr);
+
+    const auto target = twoHundred->getScreenBounds().getCentre();
+    ASSERT_TRUE (runXdotool ("mousemove --sync " + juce::String (target.x) + " " + juce::String (target.y) + " click 1"));
+
+    // The window becomes twice the size; the face inside keeps its window pixels.
+    EXPECT_TRUE (settle (*window, [&]
+                         { return window->getPeer()->getBounds().getWidth() == 520 && window->getPeer()->getBounds().getHeight() == 1100; }))
+        << window->getPeer()->getBounds().toString();
+    EXPECT_EQ (window->getEditor().getLocalBounds(), juce::Rectangle<int> (0, 0, 260, 550));
+    EXPECT_EQ (ZoomPreference().load(), 200);
+
+    // The next editor opens at the chosen zoom.
+    window.reset();
+    window = std::make_unique<WrapperWindow> (processor);
+    pumpMessages (100);
+    EXPECT_EQ (window->getPeer()->getBounds().getWidth(), 520);
+    EXPECT_EQ (window->getPeer()->getBounds().getHeight(), 1100);
+
+    window.reset();
+    EXPECT_TRUE (settings.deleteFile());
 }

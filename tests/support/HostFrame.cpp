@@ -31,14 +31,14 @@ const wchar_t* frameClassName() noexcept
 }
 } // namespace
 
-HostFrame::HostFrame()
+HostFrame::HostFrame (int width, int height)
 {
     const auto instance = GetModuleHandleW (nullptr);
-    topLevel = CreateWindowW (frameClassName(), L"Kalvoren test host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 420, 640, nullptr, nullptr, instance, nullptr);
+    topLevel = CreateWindowW (frameClassName(), L"Kalvoren test host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, width + 20, height + 40, nullptr, nullptr, instance, nullptr);
 
     // Like a DAW, the plug-in gets a borderless child of the host's window, not the window itself.
     if (topLevel != nullptr)
-        frame = CreateWindowW (frameClassName(), L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 400, 600, static_cast<HWND> (topLevel), nullptr, instance, nullptr);
+        frame = CreateWindowW (frameClassName(), L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, width, height, static_cast<HWND> (topLevel), nullptr, instance, nullptr);
 }
 
 HostFrame::~HostFrame()
@@ -134,13 +134,13 @@ namespace
 int carryOnAfterXErrors (Display*, XErrorEvent*) { return 0; }
 } // namespace
 
-HostFrame::HostFrame()
+HostFrame::HostFrame (int width, int height)
 {
     if (std::getenv ("DISPLAY") == nullptr || (display = XOpenDisplay (nullptr)) == nullptr)
         return;
 
     XSetErrorHandler (carryOnAfterXErrors);
-    frame = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 400, 600, 0, 0, 0);
+    frame = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, (unsigned int) width, (unsigned int) height, 0, 0, 0);
     XMapWindow (display, frame);
     XSync (display, False);
 }
@@ -187,6 +187,30 @@ juce::Rectangle<int> HostFrame::childBounds() const
     const auto found = count > 0 && XGetGeometry (display, children[0], &root, &x, &y, &width, &height, &border, &depth) != 0;
     XFree (children);
     return found ? juce::Rectangle<int> (x, y, (int) width, (int) height) : juce::Rectangle<int>();
+}
+
+std::vector<juce::Rectangle<int>> HostFrame::popupWindows() const
+{
+    XSync (display, False);
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    std::vector<juce::Rectangle<int>> found;
+
+    if (XQueryTree (display, DefaultRootWindow (display), &root, &parent, &children, &count) == 0)
+        return found;
+
+    for (unsigned int i = 0; i < count; ++i)
+    {
+        XWindowAttributes attributes {};
+
+        if (XGetWindowAttributes (display, children[i], &attributes) != 0 && attributes.map_state == IsViewable && attributes.override_redirect)
+            found.emplace_back (attributes.x, attributes.y, attributes.width, attributes.height);
+    }
+
+    if (children != nullptr)
+        XFree (children);
+
+    return found;
 }
 
 void HostFrame::runEvents (int milliseconds) const

@@ -3,6 +3,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <functional>
+#include <vector>
 
 /** A visible top-level window standing in for the frame a host gives a plug-in's editor:
     an X window on Linux, an HWND on Windows. available() is false without a display, and
@@ -11,7 +12,8 @@
 class HostFrame
 {
 public:
-    HostFrame();
+    /** A frame with room for an editor of up to width x height pixels. */
+    explicit HostFrame (int width = 400, int height = 600);
     ~HostFrame();
 
     HostFrame (const HostFrame&) = delete;
@@ -39,6 +41,12 @@ public:
     /** Runs events, and hostIdle between them, for up to timeoutMilliseconds until the frame
         shows the editor drawn (more than a few colours); answers the last capture. */
     juce::Image captureOnceDrawn (int width, int height, int timeoutMilliseconds, const std::function<void()>& hostIdle = {}) const;
+
+#if ! defined(_WIN32)
+    /** Where the plug-in's pop-up windows (menus) are showing, in screen coordinates: the
+        visible top-level windows that bypass the window manager. */
+    std::vector<juce::Rectangle<int>> popupWindows() const;
+#endif
 
     /** How many different colours an image has, up to the limit. */
     static int distinctColours (const juce::Image&, int limit = 64);

@@ -195,6 +195,8 @@ Vst2::VstIntPtr Vst2TestHost::answer (Vst2::VstInt32 opcode, Vst2::VstInt32 inde
             return ptr != nullptr && std::strcmp (static_cast<const char*> (ptr), "sizeWindow") == 0 ? 1 : 0;
 
         case Vst2::audioMasterSizeWindow:
+            requestedWidth = index;
+            requestedHeight = (int) value;
             return 1;
 
         case Vst2::audioMasterGetProductString:

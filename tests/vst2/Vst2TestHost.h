@@ -69,6 +69,10 @@ public:
     std::atomic<int> automations { 0 };
     std::atomic<int> lastAutomatedIndex { -1 };
 
+    /** The editor window size the plug-in last asked for (audioMasterSizeWindow), 0 x 0 before any request. */
+    std::atomic<int> requestedWidth { 0 };
+    std::atomic<int> requestedHeight { 0 };
+
 private:
     static Vst2::VstIntPtr VSTCALLBACK callback (Vst2::AEffect*, Vst2::VstInt32 opcode, Vst2::VstInt32 index, Vst2::VstIntPtr value, void* ptr, float opt);
     Vst2::VstIntPtr answer (Vst2::VstInt32 opcode, Vst2::VstInt32 index, Vst2::VstIntPtr value, void* ptr, float opt);

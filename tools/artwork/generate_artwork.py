@@ -1,9 +1,14 @@
 #!/usr/bin/python3
-"""Draws the Kalvoren editor artwork and writes the eight PNGs the plug-in embeds.
+"""Draws the Kalvoren editor artwork and writes the PNGs the plug-in embeds.
 
 The editor places, crops and rotates these bitmaps at fixed window pixels, so
 every scale and box printed on the face is computed from that same geometry
 (the constants below) rather than eyeballed.
+
+Each image is written at 1x (name.png) and, for screens that draw the editor
+magnified, at 2x and 3x (name_2x.png, name_3x.png): the same drawing rendered
+at that many device pixels per window pixel, so every position, pivot, strip
+pitch and glyph cell scales exactly.
 
 Usage: /usr/bin/python3 tools/artwork/generate_artwork.py [output-dir]
 """
@@ -164,9 +169,16 @@ FONT_FILE = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
 # --------------------------------------------------------------------------
 # Drawing helpers
 
-def new_surface(w, h):
-    surface = cairo.ImageSurface(cairo.FORMAT_ARGB32, w, h)
+# Device pixels per window pixel of each image set the editor embeds.
+SCALES = (1, 2, 3)
+
+
+def new_surface(w, h, scale):
+    """A transparent surface for a w x h window-pixel drawing at the given scale;
+    the context takes window-pixel coordinates."""
+    surface = cairo.ImageSurface(cairo.FORMAT_ARGB32, w * scale, h * scale)
     ctx = cairo.Context(surface)
+    ctx.scale(scale, scale)
     options = cairo.FontOptions()
     options.set_antialias(cairo.ANTIALIAS_GRAY)
     options.set_hint_style(cairo.HINT_STYLE_SLIGHT)
@@ -325,8 +337,8 @@ def draw_led(ctx, x0, x1, top, rgb, lit):
         ctx.fill()
 
 
-def draw_meter_leds():
-    surface, ctx = new_surface(METER_W, METER_H)
+def draw_meter_leds(scale):
+    surface, ctx = new_surface(METER_W, METER_H, scale)
     ctx.set_source_rgb(*METER_GROUND)
     ctx.paint()
     for k, zone in enumerate(LED_ZONES):
@@ -344,8 +356,8 @@ SEGMENTS = {
 }
 
 
-def draw_digit_glyphs():
-    surface, ctx = new_surface(GLYPH_W, GLYPH_H * 12)
+def draw_digit_glyphs(scale):
+    surface, ctx = new_surface(GLYPH_W, GLYPH_H * 12, scale)
     left, right, top, bottom = 2.7, 9.3, 1.6, 14.4
     middle = (top + bottom) / 2
     half = 0.95                       # half the segment thickness
@@ -394,8 +406,8 @@ def draw_digit_glyphs():
 # --------------------------------------------------------------------------
 # levelThumb: red fader cap with a white index line and a soft shadow below.
 
-def draw_level_thumb():
-    surface, ctx = new_surface(THUMB_W, THUMB_H)
+def draw_level_thumb(scale):
+    surface, ctx = new_surface(THUMB_W, THUMB_H, scale)
     cx, cy, cw, ch = THUMB_CAP
     bottom = cy + ch
 
@@ -442,8 +454,8 @@ def draw_level_thumb():
 # --------------------------------------------------------------------------
 # Knob caps: knurled translucent skirt, dark body, coloured disc with a notch.
 
-def draw_knob(knob):
-    surface, ctx = new_surface(KNOB_SIZE, KNOB_SIZE)
+def draw_knob(knob, scale):
+    surface, ctx = new_surface(KNOB_SIZE, KNOB_SIZE, scale)
     cx, cy = knob.pivot
     reach = min(cx, cy, KNOB_SIZE - cx, KNOB_SIZE - cy) - 0.1
 
@@ -733,8 +745,8 @@ def draw_knob_bed(ctx, knob):
     ctx.fill()
 
 
-def draw_background(lit):
-    surface, ctx = new_surface(WIDTH, HEIGHT)
+def draw_background(lit, scale):
+    surface, ctx = new_surface(WIDTH, HEIGHT, scale)
     brushed_face(ctx)
     for sx, sy, a in ((8, 8, 0.6), (WIDTH - 8, 8, 2.1), (8, HEIGHT - 8, 1.2), (WIDTH - 8, HEIGHT - 8, 2.6)):
         screw(ctx, sx, sy, a)
@@ -756,16 +768,25 @@ def draw_background(lit):
 
 # --------------------------------------------------------------------------
 
+def file_name(asset, scale):
+    return asset + ("" if scale == 1 else "_%dx" % scale) + ".png"
+
+
 def render_all():
-    images = {
-        "backgroundOn": draw_background(True),
-        "backgroundOff": draw_background(False),
-        "meterLeds": draw_meter_leds(),
-        "digitGlyphs": draw_digit_glyphs(),
-        "levelThumb": draw_level_thumb(),
-    }
-    for knob in KNOBS:
-        images[knob.asset] = draw_knob(knob)
+    """Every image at every scale, by file name."""
+    images = {}
+    for scale in SCALES:
+        drawn = {
+            "backgroundOn": draw_background(True, scale),
+            "backgroundOff": draw_background(False, scale),
+            "meterLeds": draw_meter_leds(scale),
+            "digitGlyphs": draw_digit_glyphs(scale),
+            "levelThumb": draw_level_thumb(scale),
+        }
+        for knob in KNOBS:
+            drawn[knob.asset] = draw_knob(knob, scale)
+        for asset, surface in drawn.items():
+            images[file_name(asset, scale)] = surface
     return images
 
 
@@ -778,8 +799,8 @@ def main():
     # Render everything before writing anything, so a failure leaves the old set intact.
     images = render_all()
     for name, surface in images.items():
-        write_png(surface, os.path.join(out_dir, name + ".png"))
-        print("wrote", os.path.normpath(os.path.join(out_dir, name + ".png")))
+        write_png(surface, os.path.join(out_dir, name))
+        print("wrote", os.path.normpath(os.path.join(out_dir, name)))
 
 
 if __name__ == "__main__":

@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include "Vst2TestHost.h"
+#include "editor/ZoomPreference.h"
+#include "support/HostFrame.h"
+
+#include <juce_core/juce_core.h>
+
+namespace
+{
+/** Runs xdotool, which sends real X input events, while the host keeps the plug-in's event loop going. */
+bool runXdotool (Vst2TestHost& host, const juce::String& arguments)
+{
+    juce::ChildProcess xdotool;
+
+    if (! xdotool.start ("xdotool " + arguments))
+        return false;
+
+    for (int waited = 0; xdotool.isRunning() && waited < 10000; waited += 10)
+    {
+        host.dispatch (Vst2::effEditIdle);
+        juce::Thread::sleep (10);
+    }
+
+    return ! xdotool.isRunning() && xdotool.getExitCode() == 0;
+}
+
+/** Idles the host until a condition holds, at most three seconds. */
+template <typename Condition>
+bool idleUntil (Vst2TestHost& host, Condition condition)
+{
+    for (int waited = 0; waited < 3000; waited += 10)
+    {
+        host.dispatch (Vst2::effEditIdle);
+
+        if (condition())
+            return true;
+
+        juce::Thread::sleep (10);
+    }
+
+    return false;
+}
+
+juce::Rectangle<int> editorRect (Vst2TestHost& host)
+{
+    Vst2::ERect* rect = nullptr;
+    host.dispatch (Vst2::effEditGetRect, 0, 0, &rect);
+    return rect != nullptr ? juce::Rectangle<int> (rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top) : juce::Rectangle<int>();
+}
+} // namespace
+
+// The tests' settings folder is private (see Vst2EditorTest.cpp); the pointer is the X server's one.
+TEST (Vst2EditorPointer, TheZoomChosenOnTheFaceAsksTheHostForTheNewSizeAndOpensTheNextEditorsAtIt)
+{
+    HostFrame window (560, 1140);
+
+    if (! window.available())
+        GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+
+    const auto settings = ZoomPreference::defaultFile();
+    ASSERT_FALSE (settings.exists()) << "the tests' settings folder must start empty";
+
+    Vst2TestHost host;
+    ASSERT_NE (host.create(), nullptr);
+    host.dispatch (Vst2::effOpen);
+    const auto stateBefore = host.chunk();
+
+    ASSERT_EQ (host.dispatch (Vst2::effEditOpen, 0, 0, window.nativeHandle()), 1);
+    window.captureOnceDrawn (260, 550, 5000, [&]
+                             { host.dispatch (Vst2::effEditIdle); });
+    ASSERT_TRUE (window.popupWindows().empty());
+
+    // A right-click on the face below the knob panel, where there is no control, opens the menu.
+    ASSERT_TRUE (runXdotool (host, "mousemove --sync 130 545 click 3"));
+    ASSERT_TRUE (idleUntil (host, [&]
+                            { return window.popupWindows().size() == 1; }))
+        << "no menu appeared";
+
+    // Four evenly spaced items: 100 %, 150 %, 200 %, 300 %. Choose the third.
+    const auto menu = window.popupWindows().front();
+    const auto item = juce::Point<int> (menu.getCentreX(), menu.getY() + menu.getHeight() * 5 / 8);
+    ASSERT_TRUE (runXdotool (host, "mousemove --sync " + juce::String (item.x) + " " + juce::String (item.y) + " click 1"));
+
+    EXPECT_TRUE (idleUntil (host, [&]
+                            { return host.requestedWidth == 520 && host.requestedHeight == 1100; }))
+        << "the host was asked for " << host.requestedWidth.load() << " x " << host.requestedHeight.load();
+    EXPECT_EQ (editorRect (host), juce::Rectangle<int> (0, 0, 520, 1100));
+    EXPECT_EQ (ZoomPreference().load(), 200);
+    EXPECT_EQ (host.chunk(), stateBefore) << "the zoom is the user's, not the project's";
+
+    // The next editor, of this instance or of a new one, opens at the chosen zoom.
+    host.dispatch (Vst2::effEditClose);
+    EXPECT_EQ (editorRect (host), juce::Rectangle<int> (0, 0, 520, 1100));
+    EXPECT_EQ (host.close(), 1);
+
+    Vst2TestHost another;
+    ASSERT_NE (another.create(), nullptr);
+    another.dispatch (Vst2::effOpen);
+    EXPECT_EQ (editorRect (another), juce::Rectangle<int> (0, 0, 520, 1100));
+    EXPECT_EQ (another.close(), 1);
+
+    EXPECT_TRUE (settings.deleteFile());
+}
