@@ -31,10 +31,10 @@ const wchar_t* frameClassName() noexcept
 }
 } // namespace
 
-HostFrame::HostFrame (int width, int height)
+HostFrame::HostFrame (int width, int height, int x, int y)
 {
     const auto instance = GetModuleHandleW (nullptr);
-    topLevel = CreateWindowW (frameClassName(), L"Kalvoren test host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, width + 20, height + 40, nullptr, nullptr, instance, nullptr);
+    topLevel = CreateWindowW (frameClassName(), L"Kalvoren test host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, x, y, width + 20, height + 40, nullptr, nullptr, instance, nullptr);
 
     // Like a DAW, the plug-in gets a borderless child of the host's window, not the window itself.
     if (topLevel != nullptr)
@@ -134,13 +134,13 @@ namespace
 int carryOnAfterXErrors (Display*, XErrorEvent*) { return 0; }
 } // namespace
 
-HostFrame::HostFrame (int width, int height)
+HostFrame::HostFrame (int width, int height, int x, int y)
 {
     if (std::getenv ("DISPLAY") == nullptr || (display = XOpenDisplay (nullptr)) == nullptr)
         return;
 
     XSetErrorHandler (carryOnAfterXErrors);
-    frame = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, (unsigned int) width, (unsigned int) height, 0, 0, 0);
+    frame = XCreateSimpleWindow (display, DefaultRootWindow (display), x, y, (unsigned int) width, (unsigned int) height, 0, 0, 0);
     XMapWindow (display, frame);
     XSync (display, False);
 }

@@ -12,8 +12,9 @@
 class HostFrame
 {
 public:
-    /** A frame with room for an editor of up to width x height pixels. */
-    explicit HostFrame (int width = 400, int height = 600);
+    /** A frame with room for an editor of up to width x height pixels, its top-left corner
+        at x, y on the screen. */
+    explicit HostFrame (int width = 400, int height = 600, int x = 0, int y = 0);
     ~HostFrame();
 
     HostFrame (const HostFrame&) = delete;

@@ -48,12 +48,37 @@ juce::Rectangle<int> editorRect (Vst2TestHost& host)
     host.dispatch (Vst2::effEditGetRect, 0, 0, &rect);
     return rect != nullptr ? juce::Rectangle<int> (rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top) : juce::Rectangle<int>();
 }
+
+// Right of where the other tests' windows open, so the pointer finds this one.
+const juce::Point<int> frameOrigin (1300, 0);
+
+/** The plug-in's editor open in the host's frame; closed, as a host does, when the test ends. */
+class OpenEditor
+{
+public:
+    OpenEditor (Vst2TestHost& hostToUse, const HostFrame& window)
+        : host (hostToUse)
+    {
+        opened = host.dispatch (Vst2::effEditOpen, 0, 0, window.nativeHandle()) == 1;
+    }
+
+    ~OpenEditor()
+    {
+        if (opened)
+            host.dispatch (Vst2::effEditClose);
+    }
+
+    bool opened = false;
+
+private:
+    Vst2TestHost& host;
+};
 } // namespace
 
 // The tests' settings folder is private (see Vst2EditorTest.cpp); the pointer is the X server's one.
 TEST (Vst2EditorPointer, TheZoomChosenOnTheFaceAsksTheHostForTheNewSizeAndOpensTheNextEditorsAtIt)
 {
-    HostFrame window (560, 1140);
+    HostFrame window (560, 1140, frameOrigin.x, frameOrigin.y);
 
     if (! window.available())
         GTEST_SKIP() << "needs an X display (run under xvfb-run)";
@@ -66,31 +91,34 @@ TEST (Vst2EditorPointer, TheZoomChosenOnTheFaceAsksTheHostForTheNewSizeAndOpensT
     host.dispatch (Vst2::effOpen);
     const auto stateBefore = host.chunk();
 
-    ASSERT_EQ (host.dispatch (Vst2::effEditOpen, 0, 0, window.nativeHandle()), 1);
-    window.captureOnceDrawn (260, 550, 5000, [&]
-                             { host.dispatch (Vst2::effEditIdle); });
-    ASSERT_TRUE (window.popupWindows().empty());
+    {
+        const OpenEditor editor (host, window);
+        ASSERT_TRUE (editor.opened);
+        window.captureOnceDrawn (260, 550, 5000, [&]
+                                 { host.dispatch (Vst2::effEditIdle); });
+        ASSERT_TRUE (window.popupWindows().empty());
 
-    // A right-click on the face below the knob panel, where there is no control, opens the menu.
-    ASSERT_TRUE (runXdotool (host, "mousemove --sync 130 545 click 3"));
-    ASSERT_TRUE (idleUntil (host, [&]
-                            { return window.popupWindows().size() == 1; }))
-        << "no menu appeared";
+        // A right-click on the face below the knob panel, where there is no control, opens the menu.
+        const auto face = frameOrigin + juce::Point<int> (130, 545);
+        ASSERT_TRUE (runXdotool (host, "mousemove --sync " + juce::String (face.x) + " " + juce::String (face.y) + " click 3"));
+        ASSERT_TRUE (idleUntil (host, [&]
+                                { return window.popupWindows().size() == 1; }))
+            << "no menu appeared";
 
-    // Four evenly spaced items: 100 %, 150 %, 200 %, 300 %. Choose the third.
-    const auto menu = window.popupWindows().front();
-    const auto item = juce::Point<int> (menu.getCentreX(), menu.getY() + menu.getHeight() * 5 / 8);
-    ASSERT_TRUE (runXdotool (host, "mousemove --sync " + juce::String (item.x) + " " + juce::String (item.y) + " click 1"));
+        // Four evenly spaced items: 100 %, 150 %, 200 %, 300 %. Choose the third.
+        const auto menu = window.popupWindows().front();
+        const auto item = juce::Point<int> (menu.getCentreX(), menu.getY() + menu.getHeight() * 5 / 8);
+        ASSERT_TRUE (runXdotool (host, "mousemove --sync " + juce::String (item.x) + " " + juce::String (item.y) + " click 1"));
 
-    EXPECT_TRUE (idleUntil (host, [&]
-                            { return host.requestedWidth == 520 && host.requestedHeight == 1100; }))
-        << "the host was asked for " << host.requestedWidth.load() << " x " << host.requestedHeight.load();
-    EXPECT_EQ (editorRect (host), juce::Rectangle<int> (0, 0, 520, 1100));
-    EXPECT_EQ (ZoomPreference().load(), 200);
-    EXPECT_EQ (host.chunk(), stateBefore) << "the zoom is the user's, not the project's";
+        EXPECT_TRUE (idleUntil (host, [&]
+                                { return host.requestedWidth == 520 && host.requestedHeight == 1100; }))
+            << "the host was asked for " << host.requestedWidth.load() << " x " << host.requestedHeight.load();
+        EXPECT_EQ (editorRect (host), juce::Rectangle<int> (0, 0, 520, 1100));
+        EXPECT_EQ (ZoomPreference().load(), 200);
+        EXPECT_EQ (host.chunk(), stateBefore) << "the zoom is the user's, not the project's";
+    }
 
     // The next editor, of this instance or of a new one, opens at the chosen zoom.
-    host.dispatch (Vst2::effEditClose);
     EXPECT_EQ (editorRect (host), juce::Rectangle<int> (0, 0, 520, 1100));
     EXPECT_EQ (host.close(), 1);
 
