@@ -2,7 +2,10 @@
 
 #include "processor/KalvorenAudioProcessor.h"
 #include "support/GoldenRender.h"
+#include "support/ParameterValues.h"
+#include "support/ProcessorRig.h"
 #include "support/ReferenceTrimEngine.h"
+#include "support/SpeechBuffer.h"
 #include "support/TestSignals.h"
 
 #include <cmath>
@@ -15,62 +18,12 @@ const auto mono = juce::AudioChannelSet::mono();
 const auto stereo = juce::AudioChannelSet::stereo();
 const auto disabled = juce::AudioChannelSet::disabled();
 
-/** A processor with a chosen layout, prepared like a host does. */
-struct Rig
+using Rig = ProcessorRig;
+
+/** Sets the four float parameters, Enable on. */
+void set (Rig& rig, float level, float sense, float amount, float sideChain)
 {
-    explicit Rig (const juce::AudioChannelSet& main = stereo, const juce::AudioChannelSet& sideChain = stereo, double sampleRate = 48000.0, int blockSize = 512)
-    {
-        juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses.add (main);
-        layout.inputBuses.add (sideChain);
-        layout.outputBuses.add (main);
-        EXPECT_TRUE (processor.setBusesLayout (layout));
-        processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
-        processor.prepareToPlay (sampleRate, blockSize);
-    }
-
-    int channels() const { return processor.getTotalNumInputChannels(); }
-
-    void set (float level, float sense, float amount, float sideChain)
-    {
-        processor.getLevelParameter().setValueNotifyingHost (level);
-        processor.getSenseParameter().setValueNotifyingHost (sense);
-        processor.getAmountParameter().setValueNotifyingHost (amount);
-        processor.getSideChainParameter().setValueNotifyingHost (sideChain);
-    }
-
-    template <typename Sample>
-    void process (juce::AudioBuffer<Sample>& buffer, int blockSize)
-    {
-        juce::MidiBuffer midi;
-
-        for (int start = 0; start < buffer.getNumSamples(); start += blockSize)
-        {
-            const int length = juce::jmin (blockSize, buffer.getNumSamples() - start);
-            juce::AudioBuffer<Sample> block (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, length);
-            processor.processBlock (block, midi);
-        }
-    }
-
-    KalvorenAudioProcessor processor;
-};
-
-/** Fills every channel with its own speech-like signal. */
-template <typename Sample>
-juce::AudioBuffer<Sample> speechBuffer (int channels, double sampleRate, double seconds)
-{
-    const auto length = (int) (sampleRate * seconds);
-    juce::AudioBuffer<Sample> buffer (channels, length);
-
-    for (int channel = 0; channel < channels; ++channel)
-    {
-        const auto signal = TestSignals::speechLike (sampleRate, seconds, (std::uint32_t) channel + 11);
-
-        for (int i = 0; i < length; ++i)
-            buffer.setSample (channel, i, (Sample) signal[(size_t) i]);
-    }
-
-    return buffer;
+    ParameterValues { 1.0f, level, sense, amount, sideChain }.applyTo (rig.processor);
 }
 
 /** Raises the side-chain channels, from firstChannel on, above the target. */
@@ -187,7 +140,7 @@ TEST (BlockProcessing, FeedsTheEngineTheSelectedChannels)
     {
         SCOPED_TRACE (l.description);
         Rig rig (l.main, l.sideChain);
-        rig.set (0.0f, 0.3f, 0.7f, 1.0f);
+        set (rig, 0.0f, 0.3f, 0.7f, 1.0f);
         auto buffer = speechBuffer<double> (rig.channels(), 48000.0, 2.0);
         raiseSideChain (buffer, l.main.size(), 4.0);
         const auto input = buffer;
@@ -253,7 +206,7 @@ TEST (BlockProcessing, PeakOfExactlyFullScaleLightsTenSegments)
     {
         // No correction and no lift: the block comes out as it went in.
         Rig rig;
-        rig.set (0.5f, 0.0f, 0.0f, 0.0f);
+        set (rig, 0.5f, 0.0f, 0.0f, 0.0f);
         juce::AudioBuffer<double> buffer (4, 256);
         buffer.clear();
         buffer.setSample (0, 100, c.peak);
@@ -269,7 +222,7 @@ TEST (BlockProcessing, PeakOfExactlyFullScaleLightsTenSegments)
 TEST (BlockProcessing, TinySamplesComeOutAsExactZero)
 {
     Rig rig;
-    rig.set (0.0f, 0.0f, 1.0f, 1.0f);
+    set (rig, 0.0f, 0.0f, 1.0f, 1.0f);
     juce::AudioBuffer<double> buffer (4, 64);
     buffer.clear();
 
@@ -298,7 +251,7 @@ TEST (BlockProcessing, OutputIsTheSameForEveryBlockSize)
     for (int blockSize : { 4096, 1, 7, 512, 1000 })
     {
         Rig rig (stereo, stereo, 48000.0, 512);
-        rig.set (0.3f, 0.1f, 0.5f, 0.5f);
+        set (rig, 0.3f, 0.1f, 0.5f, 0.5f);
         auto buffer = input;
         rig.process (buffer, blockSize);
 
@@ -323,7 +276,7 @@ TEST (BlockProcessing, HostileAudioStaysFiniteAndBoundedAtAllRatesAndBlockSizes)
         {
             SCOPED_TRACE (testing::Message() << sampleRate << " Hz, blocks of " << blockSize);
             Rig rig (stereo, stereo, sampleRate, blockSize);
-            rig.set (0.0f, 0.0f, 1.0f, 1.0f);
+            set (rig, 0.0f, 0.0f, 1.0f, 1.0f);
 
             const int length = (int) (sampleRate * 0.4);
             juce::AudioBuffer<float> buffer (4, length);
@@ -363,23 +316,29 @@ TEST (BlockProcessing, HostileAudioStaysFiniteAndBoundedAtAllRatesAndBlockSizes)
     }
 }
 
-// A host may send any number through its parameter interface, NaN included.
-TEST (BlockProcessing, NanParameterValuesFromAHostKeepTheOutputFinite)
+// A host may send any number through its parameter interface, NaN included. A NaN value
+// is used as 0, so the block sounds exactly as with every float parameter at 0.
+TEST (BlockProcessing, NanParameterValuesFromAHostActAsZero)
 {
-    Rig rig;
-    rig.set (0.5f, 0.0f, 0.5f, 0.5f);
+    auto input = speechBuffer<float> (4, 48000.0, 0.5);
+    raiseSideChain (input, 2, 4.0f);
 
-    for (auto* parameter : rig.processor.getParameters())
-        if (parameter != &rig.processor.getEnableParameter())
+    Rig atZero;
+    set (atZero, 0.0f, 0.0f, 0.0f, 0.0f);
+    auto expected = input;
+    atZero.process (expected, 512);
+
+    Rig withNan;
+    set (withNan, 0.5f, 0.0f, 0.5f, 0.5f);
+
+    for (auto* parameter : withNan.processor.getParameters())
+        if (parameter != &withNan.processor.getEnableParameter())
             parameter->setValue (std::numeric_limits<float>::quiet_NaN());
 
-    auto buffer = speechBuffer<float> (4, 48000.0, 0.5);
-    raiseSideChain (buffer, 2, 4.0f);
-    rig.process (buffer, 512);
+    auto buffer = input;
+    withNan.process (buffer, 512);
 
-    for (int channel = 0; channel < 2; ++channel)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            ASSERT_TRUE (std::isfinite (buffer.getSample (channel, i))) << "channel " << channel << " sample " << i;
+    EXPECT_TRUE (identical (buffer, expected));
 }
 
 TEST (BlockProcessing, LargerBlockThanAnnouncedIsStillProcessed)
@@ -395,12 +354,15 @@ TEST (BlockProcessing, LargerBlockThanAnnouncedIsStillProcessed)
 TEST (BlockProcessing, RenderMatchesTheStoredGoldenOutput)
 {
     Rig rig (stereo, stereo, GoldenRender::sampleRate, GoldenRender::blockSize);
-    rig.set (GoldenRender::level, GoldenRender::sense, GoldenRender::amount, GoldenRender::sideChain);
+    set (rig, GoldenRender::level, GoldenRender::sense, GoldenRender::amount, GoldenRender::sideChain);
     auto buffer = GoldenRender::input();
     rig.process (buffer, GoldenRender::blockSize);
 
     if (GoldenRender::regenerationRequested())
+    {
         GoldenRender::store (buffer);
+        GTEST_SKIP() << "stored a new golden render";
+    }
 
     GoldenRender::expectMatchesStored (buffer);
 }

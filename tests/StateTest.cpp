@@ -1,40 +1,24 @@
 #include <gtest/gtest.h>
 
 #include "processor/KalvorenAudioProcessor.h"
+#include "support/ParameterValues.h"
+#include "support/ProcessorRig.h"
 
 #include <cmath>
 #include <vector>
 
 namespace
 {
-struct Values
-{
-    // The switch as a host reads it: its normalised value.
-    float enable, level, sense, amount, sideChain;
-};
-
-Values valuesOf (KalvorenAudioProcessor& p)
-{
-    return { static_cast<juce::AudioProcessorParameter&> (p.getEnableParameter()).getValue(), p.getLevelParameter().get(), p.getSenseParameter().get(), p.getAmountParameter().get(), p.getSideChainParameter().get() };
-}
+using Values = ParameterValues;
 
 void expectValues (KalvorenAudioProcessor& p, const Values& v)
 {
-    const auto actual = valuesOf (p);
+    const auto actual = Values::of (p);
     EXPECT_EQ (actual.enable, v.enable);
     EXPECT_FLOAT_EQ (actual.level, v.level);
     EXPECT_FLOAT_EQ (actual.sense, v.sense);
     EXPECT_FLOAT_EQ (actual.amount, v.amount);
     EXPECT_FLOAT_EQ (actual.sideChain, v.sideChain);
-}
-
-void setValues (KalvorenAudioProcessor& p, const Values& v)
-{
-    p.getEnableParameter().setValueNotifyingHost (v.enable);
-    p.getLevelParameter().setValueNotifyingHost (v.level);
-    p.getSenseParameter().setValueNotifyingHost (v.sense);
-    p.getAmountParameter().setValueNotifyingHost (v.amount);
-    p.getSideChainParameter().setValueNotifyingHost (v.sideChain);
 }
 
 /** The envelope a saved-state block travels in: magic, length, UTF-8 text, zero byte. */
@@ -98,7 +82,7 @@ TEST (State, ReplacesWhateverTheDestinationHeld)
 TEST (State, RoundTripsIntoAFreshInstance)
 {
     KalvorenAudioProcessor source, target;
-    setValues (source, custom);
+    custom.applyTo (source);
     target.setStateInformation (stateOf (source).getData(), (int) stateOf (source).getSize());
     expectValues (target, custom);
 
@@ -115,8 +99,9 @@ TEST (State, BlockSavedByAnEarlierBuildStillLoadsAndSavesIdentically)
     if (juce::SystemStats::getEnvironmentVariable ("KALVOREN_REGENERATE_GOLDEN", {}).isNotEmpty())
     {
         KalvorenAudioProcessor source;
-        setValues (source, custom);
-        juce::File (KALVOREN_TEST_DATA_DIR).getChildFile ("state-1.1.0-custom.bin").replaceWithData (stateOf (source).getData(), stateOf (source).getSize());
+        custom.applyTo (source);
+        ASSERT_TRUE (juce::File (KALVOREN_TEST_DATA_DIR).getChildFile ("state-1.1.0-custom.bin").replaceWithData (stateOf (source).getData(), stateOf (source).getSize()));
+        GTEST_SKIP() << "stored a new saved-state block";
     }
 
     const auto saved = readTestData ("state-1.1.0-custom.bin");
@@ -168,7 +153,7 @@ TEST (State, UnrecognisedBlocksChangeNothing)
     {
         SCOPED_TRACE (c.description);
         KalvorenAudioProcessor processor;
-        setValues (processor, custom);
+        custom.applyTo (processor);
         NotificationCounter counter;
         processor.addListener (&counter);
         processor.setStateInformation (c.block.getData(), (int) c.block.getSize());
@@ -182,7 +167,7 @@ TEST (State, UnrecognisedBlocksChangeNothing)
 TEST (State, InvalidUtf8IsRefusedWithoutReadingPastTheBlock)
 {
     KalvorenAudioProcessor processor;
-    setValues (processor, custom);
+    custom.applyTo (processor);
     const auto block = readTestData ("state-invalid-utf8.bin");
     ASSERT_GT (block.getSize(), 9u);
     processor.setStateInformation (block.getData(), (int) block.getSize());
@@ -200,12 +185,10 @@ TEST (State, InvalidUtf8BytesNeverCrash)
     out.writeByte (0);
     out.flush();
 
+    // The block is refused as a whole: nothing of it is applied.
     KalvorenAudioProcessor processor;
     processor.setStateInformation (block.getData(), (int) block.getSize());
-    const auto v = valuesOf (processor);
-
-    for (float value : { v.enable, v.level, v.sense, v.amount, v.sideChain })
-        EXPECT_TRUE (value >= 0.0f && value <= 1.0f);
+    expectValues (processor, defaults);
 }
 
 TEST (State, LengthFieldBeyondTheDataIsCutToTheDataPresent)
@@ -228,7 +211,7 @@ TEST (State, EveryTruncationOfASavedBlockChangesNothing)
     for (size_t length = 0; length + 1 < complete.getSize(); ++length)
     {
         KalvorenAudioProcessor processor;
-        setValues (processor, custom);
+        custom.applyTo (processor);
         processor.setStateInformation (complete.getData(), (int) length);
         expectValues (processor, custom);
 
@@ -237,7 +220,7 @@ TEST (State, EveryTruncationOfASavedBlockChangesNothing)
     }
 
     KalvorenAudioProcessor processor;
-    setValues (processor, custom);
+    custom.applyTo (processor);
     processor.setStateInformation (complete.getData(), (int) complete.getSize() - 1);
     expectValues (processor, defaults);
 }
@@ -253,7 +236,7 @@ TEST (State, LowerCaseRootTagIsAccepted)
 TEST (State, MissingAttributesReapplyCurrentValuesWithNotifications)
 {
     KalvorenAudioProcessor processor;
-    setValues (processor, custom);
+    custom.applyTo (processor);
     NotificationCounter counter;
     processor.addListener (&counter);
 
@@ -287,7 +270,7 @@ TEST (State, SavedValuesAreLimitedAndSnapped)
     {
         SCOPED_TRACE (c.attributes);
         KalvorenAudioProcessor processor;
-        setValues (processor, custom);
+        custom.applyTo (processor);
         const auto block = envelope (juce::String ("<MYPLUGINSETTINGS ") + c.attributes + "/>");
         processor.setStateInformation (block.getData(), (int) block.getSize());
         expectValues (processor, c.expected);
@@ -296,8 +279,8 @@ TEST (State, SavedValuesAreLimitedAndSnapped)
 
 TEST (State, EnableSavedOffPassesAudioUnchangedAfterLoading)
 {
-    KalvorenAudioProcessor processor;
-    processor.prepareToPlay (48000.0, 256);
+    ProcessorRig rig;
+    auto& processor = rig.processor;
     const auto block = envelope ("<MYPLUGINSETTINGS dbEnable=\"0\"/>");
     processor.setStateInformation (block.getData(), (int) block.getSize());
     ASSERT_FALSE (processor.getEnableParameter().get());
@@ -309,8 +292,7 @@ TEST (State, EnableSavedOffPassesAudioUnchangedAfterLoading)
             buffer.setSample (channel, i, 0.3f * std::sin ((float) i * 0.1f * (float) (channel + 1)));
 
     const auto before = buffer;
-    juce::MidiBuffer midi;
-    processor.processBlock (buffer, midi);
+    rig.process (buffer, 256);
 
     for (int channel = 0; channel < 4; ++channel)
         EXPECT_EQ (std::memcmp (buffer.getReadPointer (channel), before.getReadPointer (channel), 256 * sizeof (float)), 0);

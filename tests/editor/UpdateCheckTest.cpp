@@ -157,7 +157,7 @@ TEST (UpdateCheck, AServerThatNeverAnswersIsGivenUpAfterAboutThreeSecondsWhileTh
 
 TEST (UpdateCheck, ClosingTheWindowWhileTheRequestIsPendingDropsTheLateAnswer)
 {
-    TestHttpServer server (202, 1000);
+    TestHttpServer server (202, 2000);
     KalvorenAudioProcessor processor;
     auto editor = std::make_unique<KalvorenAudioProcessorEditor> (processor, server.site());
     editor->addToDesktop (0);

@@ -1,7 +1,7 @@
 #include "Lv2TestHost.h"
 #include "Vst2Reference.h"
 #include "Vst3TestHost.h"
-#include "support/TestSignals.h"
+#include "support/SpeechBuffer.h"
 
 #include <gtest/gtest.h>
 
@@ -16,15 +16,10 @@ constexpr std::array<float, 5> settings { 1.0f, 0.72f, 0.35f, 0.6f, 0.8f };
 /** Stereo speech on the main input and quieter, different speech on the side chain. */
 juce::AudioBuffer<float> material (double seconds)
 {
-    juce::AudioBuffer<float> audio (4, (int) (sampleRate * seconds));
+    auto audio = speechBuffer (4, sampleRate, seconds, 17);
 
-    for (int ch = 0; ch < 4; ++ch)
-    {
-        const auto signal = TestSignals::speechLike (sampleRate, seconds, 17u + (std::uint32_t) ch);
-
-        for (int i = 0; i < audio.getNumSamples(); ++i)
-            audio.setSample (ch, i, (float) (signal[(size_t) i] * (ch < 2 ? 1.0 : 0.5)));
-    }
+    for (int ch = 2; ch < 4; ++ch)
+        audio.applyGain (ch, 0, audio.getNumSamples(), 0.5f);
 
     return audio;
 }

@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the saved-state loader: it must never crash, and never leave a
-// parameter outside 0..1 or not finite. A state that was accepted must also save again.
+// parameter outside 0..1 or not finite. Whatever state results must save to a block that
+// loads into a fresh instance as the same values and saves again byte for byte.
 #include "processor/KalvorenAudioProcessor.h"
 
 #include <cmath>
@@ -25,7 +26,17 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     juce::MemoryBlock saved;
     processor.getStateInformation (saved);
 
-    if (saved.getSize() < 9)
+    KalvorenAudioProcessor reloaded;
+    reloaded.setStateInformation (saved.getData(), (int) saved.getSize());
+
+    for (int i = 0; i < processor.getParameters().size(); ++i)
+        if (reloaded.getParameters()[i]->getValue() != processor.getParameters()[i]->getValue())
+            std::abort();
+
+    juce::MemoryBlock savedAgain;
+    reloaded.getStateInformation (savedAgain);
+
+    if (savedAgain != saved)
         std::abort();
 
     return 0;

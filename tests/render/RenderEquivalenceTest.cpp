@@ -1,6 +1,8 @@
 #include "RenderFixture.h"
 
 #include "processor/KalvorenAudioProcessor.h"
+#include "support/ParameterValues.h"
+#include "support/ProcessorRig.h"
 
 #include <array>
 
@@ -9,21 +11,10 @@ namespace
 /** The processor itself, in the layout the file needs, run over the same material. */
 juce::AudioBuffer<float> processDirectly (const juce::AudioBuffer<float>& main, const juce::AudioBuffer<float>* sideChain, double sampleRate, const std::array<float, 4>& values, int blockSize)
 {
-    KalvorenAudioProcessor processor;
     const auto mainSet = main.getNumChannels() == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (mainSet);
-    layout.inputBuses.add (juce::AudioChannelSet::stereo());
-    layout.outputBuses.add (mainSet);
-    EXPECT_TRUE (processor.setBusesLayout (layout));
-
-    processor.getLevelParameter().setValueNotifyingHost (values[0]);
-    processor.getSenseParameter().setValueNotifyingHost (values[1]);
-    processor.getAmountParameter().setValueNotifyingHost (values[2]);
-    processor.getSideChainParameter().setValueNotifyingHost (values[3]);
-    processor.setNonRealtime (true);
-    processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
-    processor.prepareToPlay (sampleRate, blockSize);
+    ProcessorRig rig (mainSet, juce::AudioChannelSet::stereo(), sampleRate, blockSize);
+    ParameterValues { 1.0f, values[0], values[1], values[2], values[3] }.applyTo (rig.processor);
+    rig.processor.setNonRealtime (true);
 
     const int channels = main.getNumChannels();
     juce::AudioBuffer<float> all (channels + 2, main.getNumSamples());
@@ -36,13 +27,7 @@ juce::AudioBuffer<float> processDirectly (const juce::AudioBuffer<float>& main, 
         for (int channel = 0; channel < 2; ++channel)
             all.copyFrom (channels + channel, 0, *sideChain, juce::jmin (channel, sideChain->getNumChannels() - 1), 0, juce::jmin (sideChain->getNumSamples(), main.getNumSamples()));
 
-    juce::MidiBuffer midi;
-
-    for (int start = 0; start < all.getNumSamples(); start += blockSize)
-    {
-        juce::AudioBuffer<float> block (all.getArrayOfWritePointers(), all.getNumChannels(), start, juce::jmin (blockSize, all.getNumSamples() - start));
-        processor.processBlock (block, midi);
-    }
+    rig.process (all, blockSize);
 
     juce::AudioBuffer<float> result (channels, main.getNumSamples());
 

@@ -1,7 +1,5 @@
 #include "RenderFixture.h"
 
-#include "support/TestSignals.h"
-
 void RenderFixture::SetUp()
 {
     folder = juce::File::createTempFile ("kalvoren-render-test");
@@ -16,22 +14,6 @@ void RenderFixture::TearDown()
 ToolProcess::Result RenderFixture::render (const juce::StringArray& arguments) const
 {
     return ToolProcess::run (folder, arguments);
-}
-
-juce::AudioBuffer<float> RenderFixture::speech (int channels, double sampleRate, double seconds, std::uint32_t seed)
-{
-    const auto length = (int) (sampleRate * seconds);
-    juce::AudioBuffer<float> buffer (channels, length);
-
-    for (int channel = 0; channel < channels; ++channel)
-    {
-        const auto signal = TestSignals::speechLike (sampleRate, seconds, seed + (std::uint32_t) channel);
-
-        for (int i = 0; i < length; ++i)
-            buffer.setSample (channel, i, (float) signal[(size_t) i]);
-    }
-
-    return buffer;
 }
 
 void RenderFixture::write (const juce::File& target, const juce::AudioBuffer<float>& buffer, double sampleRate, int bitDepth)

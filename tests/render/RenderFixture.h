@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ToolProcess.h"
+#include "support/SpeechBuffer.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -17,7 +18,10 @@ protected:
     ToolProcess::Result render (const juce::StringArray& arguments) const;
 
     /** Speech-like material, each channel its own, with passages spanning about 30 dB. */
-    static juce::AudioBuffer<float> speech (int channels, double sampleRate, double seconds, std::uint32_t seed);
+    static juce::AudioBuffer<float> speech (int channels, double sampleRate, double seconds, std::uint32_t seed)
+    {
+        return speechBuffer (channels, sampleRate, seconds, seed);
+    }
 
     static void write (const juce::File&, const juce::AudioBuffer<float>&, double sampleRate, int bitDepth);
     static juce::AudioBuffer<float> read (const juce::File&, double* sampleRate = nullptr, int* bitDepth = nullptr);

@@ -1,6 +1,6 @@
 #include "GoldenRender.h"
 
-#include "TestSignals.h"
+#include "SpeechBuffer.h"
 
 #include <gtest/gtest.h>
 
@@ -19,20 +19,10 @@ size_t bytesPerChannel (const juce::AudioBuffer<float>& buffer)
 
 juce::AudioBuffer<float> GoldenRender::input()
 {
-    constexpr double seconds = 0.75;
-    const auto length = (int) (sampleRate * seconds);
-    juce::AudioBuffer<float> buffer (4, length);
-
-    for (int channel = 0; channel < 4; ++channel)
-    {
-        const auto signal = TestSignals::speechLike (sampleRate, seconds, (std::uint32_t) channel + 11);
-
-        for (int i = 0; i < length; ++i)
-            buffer.setSample (channel, i, (float) signal[(size_t) i]);
-    }
+    auto buffer = speechBuffer (4, sampleRate, 0.75);
 
     for (int channel = 2; channel < 4; ++channel)
-        buffer.applyGain (channel, 0, length, 3.0f);
+        buffer.applyGain (channel, 0, buffer.getNumSamples(), 3.0f);
 
     return buffer;
 }

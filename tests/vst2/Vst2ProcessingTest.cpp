@@ -3,11 +3,14 @@
 #include "Vst2TestHost.h"
 #include "processor/KalvorenAudioProcessor.h"
 #include "support/GoldenRender.h"
+#include "support/ParameterValues.h"
+#include "support/ProcessorRig.h"
 #include "support/TestSignals.h"
 
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 namespace
@@ -70,12 +73,8 @@ Output<Sample> runThroughHost (Vst2TestHost& host, const Material& material, int
 template <typename Sample>
 Output<Sample> runThroughProcessor (const Settings& settings, const Material& material)
 {
-    KalvorenAudioProcessor processor;
-    processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
-    processor.prepareToPlay (sampleRate, blockSize);
-
-    for (int i = 0; i < 5; ++i)
-        processor.getParameters()[i]->setValueNotifyingHost (settings[(size_t) i]);
+    ProcessorRig rig (juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo(), sampleRate, blockSize);
+    ParameterValues { settings[0], settings[1], settings[2], settings[3], settings[4] }.applyTo (rig.processor);
 
     juce::AudioBuffer<Sample> buffer (4, material.length());
 
@@ -83,13 +82,7 @@ Output<Sample> runThroughProcessor (const Settings& settings, const Material& ma
         for (int i = 0; i < material.length(); ++i)
             buffer.setSample (c, i, (Sample) material.channels[(size_t) c][(size_t) i]);
 
-    juce::MidiBuffer midi;
-
-    for (int start = 0; start < material.length(); start += blockSize)
-    {
-        juce::AudioBuffer<Sample> block (buffer.getArrayOfWritePointers(), 4, start, std::min (blockSize, material.length() - start));
-        processor.processBlock (block, midi);
-    }
+    rig.process (buffer, blockSize);
 
     Output<Sample> out;
 
@@ -122,47 +115,41 @@ void expectMainPassesUnchanged (const Output<Sample>& out, const Material& mater
 const Settings riding { 1.0f, 0.75f, 0.2f, 0.8f, 0.6f };
 } // namespace
 
-TEST (Vst2Processing, SinglePrecisionOutputEqualsTheProcessorsOwn)
+template <typename Sample>
+class Vst2PrecisionProcessing : public testing::Test
 {
+};
+
+using Precisions = testing::Types<float, double>;
+TYPED_TEST_SUITE (Vst2PrecisionProcessing, Precisions);
+
+TYPED_TEST (Vst2PrecisionProcessing, OutputEqualsTheProcessorsOwn)
+{
+    using Sample = TypeParam;
+    const auto precision = std::is_same_v<Sample, double> ? Vst2::kVstProcessPrecision64 : Vst2::kVstProcessPrecision32;
+    const auto otherPrecision = std::is_same_v<Sample, double> ? Vst2::kVstProcessPrecision32 : Vst2::kVstProcessPrecision64;
+
     const Material material (1.5);
     Vst2TestHost host (hostSettings());
     ASSERT_NE (host.create(), nullptr);
     host.setParameterValues (riding);
     host.dispatch (Vst2::effOpen);
-    host.dispatch (Vst2::effSetSampleRate, 0, 0, nullptr, (float) sampleRate);
-    host.dispatch (Vst2::effSetBlockSize, 0, blockSize);
-    host.setMains (true);
-
-    const auto viaHost = runThroughHost<float> (host, material);
-    const auto direct = runThroughProcessor<float> (riding, material);
-
-    EXPECT_EQ (viaHost[0], direct[0]);
-    EXPECT_EQ (viaHost[1], direct[1]);
-}
-
-TEST (Vst2Processing, DoublePrecisionOutputEqualsTheProcessorsOwn)
-{
-    const Material material (1.5);
-    Vst2TestHost host (hostSettings());
-    ASSERT_NE (host.create(), nullptr);
-    host.setParameterValues (riding);
-    host.dispatch (Vst2::effOpen);
-    EXPECT_EQ (host.dispatch (Vst2::effSetProcessPrecision, 0, Vst2::kVstProcessPrecision64), 1);
+    EXPECT_EQ (host.dispatch (Vst2::effSetProcessPrecision, 0, precision), 1);
     host.dispatch (Vst2::effSetSampleRate, 0, 0, nullptr, (float) sampleRate);
     host.dispatch (Vst2::effSetBlockSize, 0, blockSize);
     host.setMains (true);
 
     // Precision is fixed while the plug-in is switched on.
-    EXPECT_EQ (host.dispatch (Vst2::effSetProcessPrecision, 0, Vst2::kVstProcessPrecision32), 0);
+    EXPECT_EQ (host.dispatch (Vst2::effSetProcessPrecision, 0, otherPrecision), 0);
 
-    const auto viaHost = runThroughHost<double> (host, material);
-    const auto direct = runThroughProcessor<double> (riding, material);
+    const auto viaHost = runThroughHost<Sample> (host, material);
+    const auto direct = runThroughProcessor<Sample> (riding, material);
 
     EXPECT_EQ (viaHost[0], direct[0]);
     EXPECT_EQ (viaHost[1], direct[1]);
 
     host.setMains (false);
-    EXPECT_EQ (host.dispatch (Vst2::effSetProcessPrecision, 0, Vst2::kVstProcessPrecision32), 1);
+    EXPECT_EQ (host.dispatch (Vst2::effSetProcessPrecision, 0, otherPrecision), 1);
 }
 
 TEST (Vst2Processing, SideChainArrivesOnInputsTwoAndThree)
