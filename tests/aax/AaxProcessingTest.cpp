@@ -2,6 +2,7 @@
 
 #include "AaxTestHost.h"
 #include "processor/KalvorenAudioProcessor.h"
+#include "support/ProcessorRig.h"
 #include "support/TestSignals.h"
 
 namespace
@@ -10,28 +11,24 @@ using Channels = std::vector<std::vector<float>>;
 
 constexpr double sampleRate = 48000.0;
 
-/** The processor run directly, with what the plug-in does around it spelled out by the test. */
+/** The processor run directly, in the layout the plug-in gives it: the main bus, and a mono
+    side-chain while the host has one connected. */
 class DirectRun
 {
 public:
     explicit DirectRun (int mainChannels)
         : numMain (mainChannels)
     {
-        configure (false, 1024);
+        configure (false);
     }
 
-    void configure (bool withSideChain, int blockLength)
+    void configure (bool withSideChain)
     {
         sideChain = withSideChain;
-        processor.releaseResources();
-        juce::AudioProcessor::BusesLayout layout;
-        const auto main = numMain == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-        layout.inputBuses.add (main);
-        layout.inputBuses.add (withSideChain ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::disabled());
-        layout.outputBuses.add (main);
-        ASSERT_TRUE (processor.setBusesLayout (layout));
-        processor.setRateAndBufferSizeDetails (sampleRate, blockLength);
-        processor.prepareToPlay (sampleRate, blockLength);
+        rig.prepare (numMain == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo(),
+                     withSideChain ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::disabled(),
+                     sampleRate,
+                     1024);
     }
 
     void process (Channels& channels, const std::vector<float>* sideChainSignal)
@@ -50,14 +47,14 @@ public:
                 buffer.clear (numMain, 0, length);
         }
 
-        juce::MidiBuffer midi;
-        processor.processBlock (buffer, midi);
+        rig.process (buffer, length);
 
         for (int channel = 0; channel < numMain; ++channel)
             std::copy (buffer.getReadPointer (channel), buffer.getReadPointer (channel) + length, channels[(size_t) channel].begin());
     }
 
-    KalvorenAudioProcessor processor;
+    ProcessorRig rig;
+    KalvorenAudioProcessor& processor = rig.processor;
 
 private:
     int numMain;
@@ -149,16 +146,16 @@ TEST_F (AaxProcessing, SideChainFollowsConnectAndDisconnect)
     expectSameAudio (instance, direct, 2, 480, 10, true);
 
     ASSERT_EQ (instance.parameters->notify (kvAaxNotifySideChainConnected, nullptr, 0), kvAaxOk);
-    direct.configure (true, 1024);
+    direct.configure (true);
     expectSameAudio (instance, direct, 2, 480, 10, true);
 
     ASSERT_EQ (instance.parameters->notify (kvAaxNotifySideChainDisconnected, nullptr, 0), kvAaxOk);
-    direct.configure (false, 1024);
+    direct.configure (false);
     expectSameAudio (instance, direct, 2, 480, 10, true);
 
     // Connected with nothing routed: the side-chain is silent.
     ASSERT_EQ (instance.parameters->notify (kvAaxNotifySideChainConnected, nullptr, 0), kvAaxOk);
-    direct.configure (true, 1024);
+    direct.configure (true);
     expectSameAudio (instance, direct, 2, 480, 4, false);
 }
 
@@ -214,21 +211,20 @@ TEST_F (AaxProcessing, MasterBypassPassesTheInputThrough)
     }
 }
 
-TEST_F (AaxProcessing, LongBlocksArePreparedForOrCutIntoSlices)
+// The plug-in is prepared once for the longest slice it hands the processor, so no block
+// length makes it prepare again (which would clear the detector filters mid-stream).
+TEST_F (AaxProcessing, BlocksOfAnyLengthRunWithoutPreparingAgainAndLongOnesAreCutIntoSlices)
 {
     AaxTestHost host;
     auto& instance = host.createInstance();
     DirectRun direct (2);
 
     expectSameAudio (instance, direct, 2, 512, 4, false);
-
-    // Longer than prepared: the processor is prepared again for the longer block.
-    direct.configure (false, 3000);
     expectSameAudio (instance, direct, 2, 3000, 2, false);
+    expectSameAudio (instance, direct, 2, 1, 5, false);
 
-    // Longer than any slice: prepared for the slice length, then processed slice by slice.
+    // Longer than any slice: processed slice by slice, the processor's state running on.
     const int slice = 16384;
-    direct.configure (false, slice);
     auto viaHost = nextBlock (2, 40000);
     const auto input = viaHost;
     position += 40000;

@@ -12,7 +12,6 @@
 
 namespace
 {
-constexpr int initialPreparedLength = 1024;
 constexpr int maximumStepCount = 2048;
 
 /** The host's view of a parameter (its own ID when it has one, its index otherwise). */
@@ -147,7 +146,6 @@ KvAaxResult AaxProcessorWrapper::initialise (KvAaxInstanceHost* newHost)
 
                                       host = newHost;
                                       sampleRate = rate;
-                                      preparedLength = initialPreparedLength;
                                       processor->setNonRealtime (host->isOffline());
 
                                       const auto result = configure (sideChainConnected);
@@ -197,11 +195,13 @@ KvAaxResult AaxProcessorWrapper::configure (bool withSideChain)
         return kvAaxErrorUnimplemented;
 
     numMainChannels = output.size();
+    // Prepared once for the longest slice, so no block the host sends makes the audio
+    // thread allocate or prepare again.
     scratch.setSize (juce::jmax (processor->getTotalNumInputChannels(), processor->getTotalNumOutputChannels()),
-                     preparedLength);
+                     maximumSliceLength);
     midi.ensureSize (256);
-    processor->setRateAndBufferSizeDetails (sampleRate, preparedLength);
-    processor->prepareToPlay (sampleRate, preparedLength);
+    processor->setRateAndBufferSizeDetails (sampleRate, maximumSliceLength);
+    processor->prepareToPlay (sampleRate, maximumSliceLength);
     prepared = true;
     reconfiguring = false;
     return kvAaxOk;
@@ -631,16 +631,6 @@ KvAaxResult AaxProcessorWrapper::process (const KvAaxAudioBlock* block)
 
 void AaxProcessorWrapper::processSlice (const KvAaxAudioBlock& block, int offset, int length) noexcept
 {
-    if (length > preparedLength)
-    {
-        // The host sent more than it was prepared for: prepare again for this length.
-        preparedLength = length;
-        processor->releaseResources();
-        scratch.setSize (scratch.getNumChannels(), preparedLength);
-        processor->setRateAndBufferSizeDetails (sampleRate, preparedLength);
-        processor->prepareToPlay (sampleRate, preparedLength);
-    }
-
     const int numChannels = scratch.getNumChannels();
 
     for (int channel = 0; channel < numMainChannels; ++channel)

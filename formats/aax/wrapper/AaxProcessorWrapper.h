@@ -57,7 +57,8 @@ public:
 
     void release() override;
 
-    /** The longest slice handed to the processor at once; longer host blocks are cut into slices. */
+    /** The longest slice handed to the processor at once, and what it is prepared for; longer
+        host blocks are cut into slices. */
     static constexpr int maximumSliceLength = 16384;
 
 private:
@@ -99,7 +100,6 @@ private:
     bool sideChainConnected = false;
 
     // Audio-thread state, sized while preparing.
-    int preparedLength = 0;
     juce::AudioBuffer<float> scratch;
     juce::MidiBuffer midi;
 
