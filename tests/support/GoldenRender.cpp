@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace
 {
 juce::File storedRender()
@@ -14,6 +16,17 @@ juce::File storedRender()
 size_t bytesPerChannel (const juce::AudioBuffer<float>& buffer)
 {
     return sizeof (float) * (size_t) buffer.getNumSamples();
+}
+
+/** The stored render, or an empty block where it is missing or does not fit output. */
+juce::MemoryBlock storedRenderFor (const juce::AudioBuffer<float>& output)
+{
+    juce::MemoryBlock stored;
+
+    if (! storedRender().loadFileAsData (stored) || stored.getSize() != 2 * bytesPerChannel (output))
+        return {};
+
+    return stored;
 }
 } // namespace
 
@@ -42,9 +55,8 @@ void GoldenRender::store (const juce::AudioBuffer<float>& output)
 
 void GoldenRender::expectMatchesStored (const juce::AudioBuffer<float>& output)
 {
-    juce::MemoryBlock stored;
-    ASSERT_TRUE (storedRender().loadFileAsData (stored));
-    ASSERT_EQ (stored.getSize(), 2 * bytesPerChannel (output));
+    const auto stored = storedRenderFor (output);
+    ASSERT_FALSE (stored.isEmpty()) << "no stored render of " << output.getNumSamples() << " frames";
 
     for (int channel = 0; channel < 2; ++channel)
     {
@@ -53,4 +65,25 @@ void GoldenRender::expectMatchesStored (const juce::AudioBuffer<float>& output)
         for (int i = 0; i < output.getNumSamples(); ++i)
             ASSERT_NEAR (output.getSample (channel, i), expected[i], 1e-6f * std::max (1.0f, std::abs (expected[i]))) << "channel " << channel << " sample " << i;
     }
+}
+
+int GoldenRender::samplesDifferingFromStored (const juce::AudioBuffer<float>& output)
+{
+    const auto stored = storedRenderFor (output);
+
+    if (stored.isEmpty())
+        return -1;
+
+    int differing = 0;
+
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        const auto* expected = static_cast<const char*> (stored.getData()) + (size_t) channel * bytesPerChannel (output);
+
+        for (int i = 0; i < output.getNumSamples(); ++i)
+            if (std::memcmp (output.getReadPointer (channel, i), expected + (size_t) i * sizeof (float), sizeof (float)) != 0)
+                ++differing;
+    }
+
+    return differing;
 }

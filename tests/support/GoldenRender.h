@@ -29,4 +29,8 @@ struct GoldenRender
     /** Fails the current test where the first two channels of output differ from the stored
         render by more than float rounding. */
     static void expectMatchesStored (const juce::AudioBuffer<float>& output);
+
+    /** How many samples of the first two channels of output differ from the stored render
+        in any bit; -1 if the stored render is missing or of another length. */
+    static int samplesDifferingFromStored (const juce::AudioBuffer<float>& output);
 };

@@ -1,8 +1,8 @@
 """Checks a Windows deliverable's PE image: x64 DLL named as expected in its export directory,
 the expected exports and nothing more, imports from system DLLs only, and the version resource
-users see in Explorer.
+users see in Explorer, which is the same in every module.
 
-    check_pe.py <module> <OriginalFilename> <export> [<export>...]
+    check_pe.py <module> <name in the export directory> <export> [<export>...]
 """
 
 import sys
@@ -45,7 +45,7 @@ def version_strings(pe):
 
 
 def main():
-    path, original_name, exports = sys.argv[1], sys.argv[2], set(sys.argv[3:])
+    path, module_name, exports = sys.argv[1], sys.argv[2], set(sys.argv[3:])
     pe = pefile.PE(path)
 
     check(pe.FILE_HEADER.Machine == pefile.MACHINE_TYPE["IMAGE_FILE_MACHINE_AMD64"], "x86-64 machine")
@@ -53,7 +53,7 @@ def main():
     check(pe.is_dll(), "a DLL")
 
     export_directory = getattr(pe, "DIRECTORY_ENTRY_EXPORT")
-    check(export_directory.name.decode() == original_name, f"export directory names the module {original_name}")
+    check(export_directory.name.decode() == module_name, f"export directory names the module {module_name}")
     exported = {symbol.name.decode() for symbol in export_directory.symbols if symbol.name}
     check(exported == exports, f"exports are {sorted(exports)}, got {sorted(exported)}")
 
@@ -68,8 +68,7 @@ def main():
         check((fixed.ProductVersionMS, fixed.ProductVersionLS) == (0, 0), "product version 0.0.0.0")
 
     strings = version_strings(pe)
-    for key, value in dict(EXPECTED_STRINGS, OriginalFilename=original_name).items():
-        check(strings.get(key) == value, f"{key} is {value!r}, got {strings.get(key)!r}")
+    check(strings == EXPECTED_STRINGS, f"version strings are {EXPECTED_STRINGS}, got {strings}")
 
     for failure in failures:
         print(f"FAILED: {path}: {failure}", file=sys.stderr)

@@ -1,6 +1,7 @@
-; The Windows installer: puts Kalvoren.dll in the VST2 folder the user picks and the AAX
-; module in the bundle layout AAX hosts scan, and registers an uninstaller with Windows.
-; makensis gets VERSION, VST2_MODULE, AAX_MODULE and OUTFILE from the build.
+; The Windows installer: puts Kalvoren.dll in the VST2 folder the user picks, the VST3 and AAX
+; modules in the bundle layouts of the folders VST3 and AAX hosts scan, each a component the
+; user can untick, and registers an uninstaller with Windows that removes what was installed.
+; makensis gets VERSION, VST2_MODULE, VST3_MODULE, AAX_MODULE and OUTFILE from the build.
 
 Unicode true
 Target amd64-unicode
@@ -14,6 +15,7 @@ RequestExecutionLevel admin
 !define PRODUCT "Kalvoren"
 !define SETTINGS_KEY "Software\${COMPANY}\${PRODUCT}"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${PRODUCT}"
+!define VST3_BUNDLE "$COMMONFILES64\VST3\${PRODUCT}.vst3"
 !define AAX_BUNDLE "$COMMONFILES64\Avid\Audio\Plug-Ins\${PRODUCT}.aaxplugin"
 
 Name "${PRODUCT} ${VERSION}"
@@ -49,9 +51,16 @@ Section "VST2 plug-in" SectionVst2
     WriteRegStr HKLM "${SETTINGS_KEY}" "VST2Folder" "$Vst2Folder"
 SectionEnd
 
+Section "VST3 plug-in" SectionVst3
+    SetOutPath "${VST3_BUNDLE}\Contents\x86_64-win"
+    File "/oname=${PRODUCT}.vst3" "${VST3_MODULE}"
+    WriteRegDWORD HKLM "${SETTINGS_KEY}" "VST3" 1
+SectionEnd
+
 Section "AAX plug-in" SectionAax
     SetOutPath "${AAX_BUNDLE}\Contents\x64"
     File "/oname=${PRODUCT}.aaxplugin" "${AAX_MODULE}"
+    WriteRegDWORD HKLM "${SETTINGS_KEY}" "AAX" 1
 SectionEnd
 
 Section "-Uninstaller"
@@ -82,16 +91,28 @@ Function SkipVst2FolderWithoutVst2
     ${EndIf}
 FunctionEnd
 
+!macro RemoveBundle BUNDLE ARCHITECTURE MODULE
+    Delete "${BUNDLE}\Contents\${ARCHITECTURE}\${MODULE}"
+    RMDir "${BUNDLE}\Contents\${ARCHITECTURE}"
+    RMDir "${BUNDLE}\Contents"
+    RMDir "${BUNDLE}"
+!macroend
+
 Section "Uninstall"
-    ; Only the files this installer put there: the VST2 folder is shared with other plug-ins.
+    ; Only what this installer put there, and only the components the user chose: the plug-in
+    ; folders are shared with other plug-ins, and an unticked format may come from elsewhere.
     ReadRegStr $0 HKLM "${SETTINGS_KEY}" "VST2Folder"
     ${If} $0 != ""
         Delete "$0\${PRODUCT}.dll"
     ${EndIf}
-    Delete "${AAX_BUNDLE}\Contents\x64\${PRODUCT}.aaxplugin"
-    RMDir "${AAX_BUNDLE}\Contents\x64"
-    RMDir "${AAX_BUNDLE}\Contents"
-    RMDir "${AAX_BUNDLE}"
+    ReadRegDWORD $0 HKLM "${SETTINGS_KEY}" "VST3"
+    ${If} $0 == 1
+        !insertmacro RemoveBundle "${VST3_BUNDLE}" "x86_64-win" "${PRODUCT}.vst3"
+    ${EndIf}
+    ReadRegDWORD $0 HKLM "${SETTINGS_KEY}" "AAX"
+    ${If} $0 == 1
+        !insertmacro RemoveBundle "${AAX_BUNDLE}" "x64" "${PRODUCT}.aaxplugin"
+    ${EndIf}
     Delete "$INSTDIR\Uninstall.exe"
     RMDir "$INSTDIR"
     RMDir "$INSTDIR\.."
