@@ -46,14 +46,17 @@ trap 'rm -rf "$work"' EXIT
 
 # Unpacks the upstream tarball of a source package into $work/<package>. A security revision's
 # .dsc can be missing from the mirror while its upstream tarball is still there, so any
-# downloaded .orig tarball is enough; the pinned versions are the fallback.
+# downloaded .orig tarball is enough; the pinned versions are the fallback, and
+# KALVOREN_WINDOWS_PINNED_SOURCES=1 uses only them, to check that they still download.
 fetch_source() {
     local package=$1
     shift
+    local versions=("" "$@")
+    [[ ${KALVOREN_WINDOWS_PINNED_SOURCES:-0} == 1 ]] && versions=("$@")
     mkdir -p "$work/dl-$package"
     (
         cd "$work/dl-$package"
-        for version in "" "$@"; do
+        for version in "${versions[@]}"; do
             apt-get source --download-only -qq "$package${version:+=$version}" >/dev/null 2>&1 || true
             compgen -G '*.orig.tar.*' >/dev/null && break
         done
