@@ -66,6 +66,19 @@ void joinConnectionPoints (Vst::IComponent& component, Vst::IEditController& con
     release (componentPoint);
     release (controllerPoint);
 }
+
+/** Tells the module it is loaded, before its factory is asked for: InitDll on Windows,
+    ModuleEntry on Linux. */
+bool enterModule (juce::DynamicLibrary& module)
+{
+#if defined(_WIN32)
+    auto* initDll = reinterpret_cast<bool (*)()> (module.getFunction ("InitDll"));
+    return initDll != nullptr && initDll();
+#else
+    auto* moduleEntry = reinterpret_cast<bool (*) (void*)> (module.getFunction ("ModuleEntry"));
+    return moduleEntry != nullptr && moduleEntry (module.getNativeHandle());
+#endif
+}
 } // namespace
 
 IPluginFactory* Vst3TestHost::factory()
@@ -74,22 +87,8 @@ IPluginFactory* Vst3TestHost::factory()
     {
         static juce::DynamicLibrary module;
 
-        if (! module.open (KALVOREN_VST3_MODULE))
+        if (! module.open (KALVOREN_VST3_MODULE) || ! enterModule (module))
             return nullptr;
-
-            // Windows modules are told they are loaded by InitDll, Linux ones by ModuleEntry,
-            // before the factory is asked for.
-#if defined(_WIN32)
-        auto* initDll = reinterpret_cast<bool (*)()> (module.getFunction ("InitDll"));
-
-        if (initDll == nullptr || ! initDll())
-            return nullptr;
-#else
-        auto* moduleEntry = reinterpret_cast<bool (*) (void*)> (module.getFunction ("ModuleEntry"));
-
-        if (moduleEntry == nullptr || ! moduleEntry (module.getNativeHandle()))
-            return nullptr;
-#endif
 
         auto* getFactory = reinterpret_cast<IPluginFactory*(PLUGIN_API*) ()> (module.getFunction ("GetPluginFactory"));
         return getFactory != nullptr ? getFactory() : nullptr;
