@@ -5,9 +5,9 @@ using namespace Steinberg;
 namespace
 {
 template <typename Interface>
-tresult answerInterface (Interface* self, const TUID iid, void** object)
+tresult answerInterface (Interface* self, const TUID requested, void** object)
 {
-    if (FUnknownPrivate::iidEqual (iid, Interface::iid) || FUnknownPrivate::iidEqual (iid, FUnknown::iid))
+    if (FUnknownPrivate::iidEqual (requested, Interface::iid) || FUnknownPrivate::iidEqual (requested, FUnknown::iid))
     {
         *object = self;
         return kResultOk;
@@ -24,9 +24,9 @@ Vst3ParameterChanges::Vst3ParameterChanges (const std::vector<std::pair<Vst::Par
         queues.emplace_back (id, value);
 }
 
-tresult PLUGIN_API Vst3ParameterChanges::queryInterface (const TUID iid, void** object)
+tresult PLUGIN_API Vst3ParameterChanges::queryInterface (const TUID requested, void** object)
 {
-    return answerInterface<Vst::IParameterChanges> (this, iid, object);
+    return answerInterface<Vst::IParameterChanges> (this, requested, object);
 }
 
 int32 PLUGIN_API Vst3ParameterChanges::getParameterCount() { return (int32) queues.size(); }
@@ -45,9 +45,9 @@ Vst3ParameterChanges::Queue::Queue (Vst::ParamID parameter, Vst::ParamValue newV
 {
 }
 
-tresult PLUGIN_API Vst3ParameterChanges::Queue::queryInterface (const TUID iid, void** object)
+tresult PLUGIN_API Vst3ParameterChanges::Queue::queryInterface (const TUID requested, void** object)
 {
-    return answerInterface<Vst::IParamValueQueue> (this, iid, object);
+    return answerInterface<Vst::IParamValueQueue> (this, requested, object);
 }
 
 tresult PLUGIN_API Vst3ParameterChanges::Queue::getPoint (int32 index, int32& sampleOffset, Vst::ParamValue& pointValue)
