@@ -24,8 +24,9 @@ mkdir -p "$artifacts"
 /usr/bin/python3 "$root/tests/windows/check_pe.py" "$aax" Kalvoren.aaxdll ACFStartup ACFRegisterPlugin \
     ACFRegisterComponent ACFGetClassFactory ACFCanUnloadNow ACFGetSDKVersion ACFShutdown
 
-# A prefix of our own; the overrides keep Wine from offering to install Mono and Gecko.
-export WINEPREFIX=${KALVOREN_WINEPREFIX:-$HOME/.cache/kalvoren-wineprefix}
+# A prefix of this build's own, so that runs in other build folders keep their wineservers when
+# this one restarts its; the overrides keep Wine from offering to install Mono and Gecko.
+export WINEPREFIX=${KALVOREN_WINEPREFIX:-$build/wineprefix}
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 # Wine shows the build machine's file system as drive Z:.

@@ -63,7 +63,7 @@ TEST (Vst3Factory, NamesTheVendorAndTheTwoClassesOfThePlugIn)
         EXPECT_EQ (recordedAs ((prefix + "Version").toRawUTF8(), info.version), "1.1.0");
         EXPECT_EQ (recordedAs ((prefix + "Category").toRawUTF8(), info.subCategories), "Fx");
         EXPECT_EQ (info.cardinality, PClassInfo::kManyInstances);
-        EXPECT_TRUE (juce::String (info.sdkVersion).startsWith ("VST 3.")) << info.sdkVersion;
+        EXPECT_TRUE (juce::String (recordedAs ((prefix + "SdkVersion").toRawUTF8(), info.sdkVersion)).startsWith ("VST 3.")) << info.sdkVersion;
     }
 
     factory2->release();
@@ -138,7 +138,7 @@ TEST_F (Vst3Identity, TheFiveParametersWithTheirTextsAndTheHostBypass)
 
         Vst::String128 text {};
         ASSERT_EQ (controller.getParamStringByValue (info.id, expected.defaultValue, text), kResultOk);
-        EXPECT_EQ (Vst3TestHost::toString (text), expected.text);
+        EXPECT_EQ (recordedAs ((juce::String ("parameter") + juce::String (i) + "DefaultText").toRawUTF8(), Vst3TestHost::toString (text)), expected.text);
     }
 
     // The value texts keep two decimals; the switch is on from 0.5 upwards.
@@ -164,7 +164,7 @@ TEST_F (Vst3Identity, TheFiveParametersWithTheirTextsAndTheHostBypass)
     // The wrapper's own bypass, since the processor has none: it lets VST3 hosts bypass
     // the plug-in the way VST2 hosts do with effSetBypass.
     const auto bypass = host.parameterInfo (5);
-    EXPECT_EQ (Vst3TestHost::toString (bypass.title), "Bypass");
+    EXPECT_EQ (recordedAs ("parameter5", Vst3TestHost::toString (bypass.title)), "Bypass");
     EXPECT_EQ (bypass.flags & Vst::ParameterInfo::kIsBypass, Vst::ParameterInfo::kIsBypass);
 }
 
