@@ -83,7 +83,7 @@ cross_build() {
 # Built aside and moved into place at the end, so an interrupted run leaves no half prefix.
 staging="$work/prefix"
 echo "Cross-building libpng and libjpeg into $deps"
-fetch_source libpng1.6 1.6.39-2+deb12u5 1.6.39-2
+fetch_source libpng1.6 1.6.39-2+deb12u5
 fetch_source libjpeg-turbo 1:2.1.5-2
 cross_build "$work/libpng1.6" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF \
     -DPNG_EXECUTABLES=OFF
