@@ -1,86 +1,102 @@
-// processBlock cost per frame: stereo main plus stereo side-chain, 512-frame blocks at 48 kHz.
+// processBlock cost per frame at 48 kHz in 512-frame blocks, through the processor, with the
+// literal formulas run the same way in the same run as the yardstick.
 #include <benchmark/benchmark.h>
 
+#include "BenchmarkMaterial.h"
 #include "processor/KalvorenAudioProcessor.h"
-#include "support/TestSignals.h"
+#include "support/ReferenceTrimEngine.h"
+
+#include <string>
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 512;
+using namespace BenchmarkMaterial;
+
+/** The processor with the channel layout and settings of one case. */
+std::unique_ptr<KalvorenAudioProcessor> makeProcessor (const Case& c)
+{
+    auto processor = std::make_unique<KalvorenAudioProcessor>();
+    auto layout = processor->getBusesLayout();
+    layout.getChannelSet (true, 0) = layout.getChannelSet (false, 0) = c.mono ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    processor->setBusesLayout (layout);
+    processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
+    processor->prepareToPlay (sampleRate, blockSize);
+    processor->getAmountParameter().setValueNotifyingHost (c.amount);
+    processor->getSideChainParameter().setValueNotifyingHost (c.sideChain);
+    return processor;
+}
 
 template <typename Sample>
-void runProcessor (benchmark::State& state, float amount, float sideChain, bool silence)
+void runProcessor (benchmark::State& state, const Case& c)
 {
-    KalvorenAudioProcessor processor;
-    processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
-    processor.prepareToPlay (sampleRate, blockSize);
-    processor.getAmountParameter().setValueNotifyingHost (amount);
-    processor.getSideChainParameter().setValueNotifyingHost (sideChain);
-
-    const int length = (int) sampleRate * 10;
-    juce::AudioBuffer<Sample> material (4, length);
-
-    for (int channel = 0; channel < 4; ++channel)
-    {
-        const auto signal = TestSignals::speechLike (sampleRate, 10.0, (std::uint32_t) channel + 1);
-
-        for (int i = 0; i < length; ++i)
-            material.setSample (channel, i, (Sample) signal[(std::size_t) i]);
-    }
-
-    juce::AudioBuffer<Sample> block (4, blockSize);
+    auto processor = makeProcessor (c);
+    Material<Sample> material (c);
     juce::MidiBuffer midi;
 
-    if (silence)
-    {
-        for (int start = 0; start + blockSize <= length; start += blockSize)
-        {
-            for (int channel = 0; channel < 4; ++channel)
-                block.copyFrom (channel, 0, material, channel, start, blockSize);
+    if (c.afterSilence)
+        material.runSilence ([&] (juce::AudioBuffer<Sample>& block) { processor->processBlock (block, midi); });
 
-            block.applyGain ((Sample) 4);
-            processor.processBlock (block, midi);
-        }
-
-        material.clear();
-
-        for (int i = 0; i < 60 * (int) sampleRate / blockSize; ++i)
-        {
-            block.clear();
-            processor.processBlock (block, midi);
-        }
-    }
-
-    int start = 0;
-
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-
-        for (int channel = 0; channel < 4; ++channel)
-            block.copyFrom (channel, 0, material, channel, start, blockSize);
-
-        state.ResumeTiming();
-        processor.processBlock (block, midi);
-        benchmark::DoNotOptimize (block.getReadPointer (0));
-
-        start += blockSize;
-
-        if (start + blockSize > length)
-            start = 0;
-    }
-
-    state.SetItemsProcessed (state.iterations() * blockSize);
-    state.counters["xRealTime"] = benchmark::Counter ((double) state.iterations() * blockSize / sampleRate, benchmark::Counter::kIsRate);
+    material.run (state, [&] (juce::AudioBuffer<Sample>& block) { processor->processBlock (block, midi); });
 }
-void floatBlocks (benchmark::State& state, float amount, float sideChain, bool silence) { runProcessor<float> (state, amount, sideChain, silence); }
-void doubleBlocks (benchmark::State& state, float amount, float sideChain, bool silence) { runProcessor<double> (state, amount, sideChain, silence); }
-} // namespace
 
-BENCHMARK_CAPTURE (floatBlocks, defaults, 1.0f, 0.0f, false);
-BENCHMARK_CAPTURE (floatBlocks, amount50_sidechain50, 0.5f, 0.5f, false);
-BENCHMARK_CAPTURE (doubleBlocks, defaults, 1.0f, 0.0f, false);
-BENCHMARK_CAPTURE (doubleBlocks, amount50_sidechain50, 0.5f, 0.5f, false);
-BENCHMARK_CAPTURE (floatBlocks, defaults_after_silence, 1.0f, 0.0f, true);
-BENCHMARK_CAPTURE (floatBlocks, amount50_sidechain50_after_silence, 0.5f, 0.5f, true);
+/** The block path written the way the formulas read: a double copy of the block, the
+    literal engine once per frame with the 1e-8 replacement and parameters read for every
+    frame, the copy back, and the meters from the peaks of the double results.
+*/
+template <typename Sample>
+void runLiteralFormulas (benchmark::State& state, const Case& c)
+{
+    auto processor = makeProcessor (c);
+    ReferenceTrimEngine engine;
+    engine.prepare (sampleRate);
+    Material<Sample> material (c);
+    juce::AudioBuffer<double> copy (material.numChannels(), blockSize);
+    int meters[2] = {};
+
+    const auto clean = [] (double x) { return std::abs (x) < 1e-8 ? 0.0 : x; };
+    const auto process = [&] (juce::AudioBuffer<Sample>& block)
+    {
+        const int mainChannels = c.mono ? 1 : 2;
+        const int n = block.getNumSamples();
+
+        for (int channel = 0; channel < block.getNumChannels(); ++channel)
+            for (int i = 0; i < n; ++i)
+                copy.setSample (channel, i, (double) block.getSample (channel, i));
+
+        double* left = copy.getWritePointer (0);
+        double* right = copy.getWritePointer (mainChannels - 1);
+        const double* sideLeft = copy.getReadPointer (mainChannels);
+        const double* sideRight = copy.getReadPointer (mainChannels + 1);
+
+        for (int i = 0; i < n; ++i)
+            engine.processSample (clean (left[i]), clean (right[i]), clean (sideLeft[i]), clean (sideRight[i]), left[i], right[i], processor->getLevelParameter().get(), processor->getSenseParameter().get(), processor->getAmountParameter().get(), processor->getSideChainParameter().get(), c.mono);
+
+        meters[0] = KalvorenAudioProcessor::meterSegments (copy.getMagnitude (0, 0, n));
+        meters[1] = c.mono ? 0 : KalvorenAudioProcessor::meterSegments (copy.getMagnitude (1, 0, n));
+
+        for (int channel = 0; channel < block.getNumChannels(); ++channel)
+            for (int i = 0; i < n; ++i)
+                block.setSample (channel, i, (Sample) copy.getSample (channel, i));
+
+        benchmark::DoNotOptimize (meters);
+    };
+
+    if (c.afterSilence)
+        material.runSilence (process);
+
+    material.run (state, process);
+}
+
+const bool registered = []
+{
+    for (const auto& c : allCases())
+    {
+        benchmark::RegisterBenchmark (("processor/float/" + c.name).c_str(), [c] (benchmark::State& s) { runProcessor<float> (s, c); });
+        benchmark::RegisterBenchmark (("processor/double/" + c.name).c_str(), [c] (benchmark::State& s) { runProcessor<double> (s, c); });
+        benchmark::RegisterBenchmark (("literal/float/" + c.name).c_str(), [c] (benchmark::State& s) { runLiteralFormulas<float> (s, c); });
+        benchmark::RegisterBenchmark (("literal/double/" + c.name).c_str(), [c] (benchmark::State& s) { runLiteralFormulas<double> (s, c); });
+    }
+
+    return true;
+}();
+} // namespace

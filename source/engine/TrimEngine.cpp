@@ -1,5 +1,10 @@
 #include "TrimEngine.h"
 
+#include "ParameterTable.h"
+
+#include <atomic>
+#include <cmath>
+
 namespace
 {
 constexpr double twoPiTimes800Hz = 5026.548245743669;
@@ -38,7 +43,47 @@ TrimEngine::BiquadCoefficients designDetectorFilter (Response response, double t
     c.b2 = c.b0;
     return c;
 }
+
+/** b0, b1, b2, a1, a2 divided by a0, as the kernel reads them. */
+void normalise (const TrimEngine::BiquadCoefficients& c, double (&normalised)[5])
+{
+    normalised[0] = c.b0 / c.a0;
+    normalised[1] = c.b1 / c.a0;
+    normalised[2] = c.b2 / c.a0;
+    normalised[3] = c.a1 / c.a0;
+    normalised[4] = c.a2 / c.a0;
+}
+
+std::atomic<TrimEngine::InstructionSet> chosenInstructionSet { TrimEngine::fastestInstructionSet() };
 } // namespace
+
+BlockKernel::Target BlockKernel::targetOf (double level) noexcept
+{
+    const double gain = std::pow (10.0, ParameterTable::level.toUnits (level) / 20.0);
+    return { gain, std::log (gain) };
+}
+
+double BlockKernel::thresholdOf (double sense) noexcept
+{
+    return std::pow (10.0, ParameterTable::sense.toUnits (sense) / 20.0);
+}
+
+TrimEngine::InstructionSet TrimEngine::fastestInstructionSet() noexcept
+{
+#if KALVOREN_ENGINE_AVX2
+    __builtin_cpu_init();
+
+    if (__builtin_cpu_supports ("avx2"))
+        return InstructionSet::avx2;
+#endif
+
+    return InstructionSet::portable;
+}
+
+void TrimEngine::useInstructionSet (InstructionSet set) noexcept
+{
+    chosenInstructionSet = set == InstructionSet::avx2 ? fastestInstructionSet() : InstructionSet::portable;
+}
 
 double TrimEngine::followerCoefficient (double sampleRate, double milliseconds)
 {
@@ -47,7 +92,11 @@ double TrimEngine::followerCoefficient (double sampleRate, double milliseconds)
 
 void TrimEngine::prepare (double sampleRate)
 {
-    auto& followers = kernel.followers;
+    instructionSet = chosenInstructionSet;
+#if KALVOREN_ENGINE_AVX2
+    kernel = instructionSet == InstructionSet::avx2 ? BlockKernel::avx2Entry() : BlockKernel::portableEntry();
+#endif
+
     followers.peakAttack = followerCoefficient (sampleRate, 1.25);
     followers.peakRelease = followerCoefficient (sampleRate, 200.0);
     followers.bandAttack = followerCoefficient (sampleRate, 10.0);
@@ -57,11 +106,45 @@ void TrimEngine::prepare (double sampleRate)
     followers.sideChainAttack = followerCoefficient (sampleRate, 10.0);
     followers.sideChainRelease = followerCoefficient (sampleRate, 200.0);
 
+    constants.peakAttack = followers.peakAttack;
+    constants.peakRelease = followers.peakRelease;
+    constants.bandAttack = followers.bandAttack;
+    constants.bandRelease = followers.bandRelease;
+    constants.gateOpen = followers.gateOpen;
+    constants.gateClose = followers.gateClose;
+    constants.sideChainAttack = followers.sideChainAttack;
+    constants.sideChainRelease = followers.sideChainRelease;
+
     detectorLowPass = designDetectorFilter (Response::lowPass, twoPiTimes800Hz, sampleRate);
     detectorHighPass = designDetectorFilter (Response::highPass, twoPiTimes350Hz, sampleRate);
-    kernel.lowPass.setFrom (detectorLowPass);
-    kernel.highPass.setFrom (detectorHighPass);
+    normalise (detectorLowPass, constants.lowPass);
+    normalise (detectorHighPass, constants.highPass);
 
-    for (auto* memory : { state.lowPassMemory, state.highPassMemory })
-        memory[0] = memory[1] = FilterMemory {};
+    // Only the filter memories start afresh; the followers and the gate carry on.
+    BlockKernel::State cleared;
+    cleared.peakEnvelope = state.peakEnvelope;
+    cleared.bandEnvelope = state.bandEnvelope;
+    cleared.gateFactor = state.gateFactor;
+    cleared.sideChainEnvelope = state.sideChainEnvelope;
+    state = cleared;
+}
+
+void TrimEngine::processChunk (const Channels<float>& channels, int numFrames, Peaks& peaks) noexcept
+{
+    kernel.processFloat (constants, state, scratch, channels, numFrames, peaks);
+}
+
+void TrimEngine::processChunk (const Channels<double>& channels, int numFrames, Peaks& peaks) noexcept
+{
+    kernel.processDouble (constants, state, scratch, channels, numFrames, peaks);
+}
+
+void TrimEngine::processSample (double inL, double inR, double sideL, double sideR, double& outL, double& outR, double level, double sense, double amount, double sideChain, bool mono) noexcept
+{
+    double left = inL, right = inR;
+    processBlock (Channels<double> { &left, mono ? nullptr : &right, &sideL, &sideR }, 1, [&] (int) { return Parameters { level, sense, amount, sideChain }; });
+    outL = left;
+
+    if (! mono)
+        outR = right;
 }

@@ -9,12 +9,6 @@ namespace
 // Five-digit approximations of the meter's dB marks, from -100 dB up to +3 dB.
 constexpr double meterThresholds[] = { 0.00001, 0.00398, 0.01584, 0.06309, 0.12589, 0.25118, 0.35481, 0.50118, 0.70794, 1.0, 1.41253 };
 
-/** A parameter value as the engine may use it: hosts can set anything, NaN included. */
-double usableParameter (float value) noexcept
-{
-    return value >= 0.0f ? (value <= 1.0f ? value : 1.0f) : 0.0f;
-}
-
 /** Reads the XML of a saved-state block: magic number, text length, UTF-8 text. Returns
     nothing for a block that is not one, or whose text is not complete, well-formed XML.
 */
@@ -140,9 +134,9 @@ void KalvorenAudioProcessor::processBlock (juce::AudioBuffer<double>& buffer, ju
     process (buffer);
 }
 
-// Single-precision blocks are widened sample by sample on their way into the engine and
-// rounded to the nearest float on the way out, and the meters take the peak of the double
-// results: the same outcome as running a double copy of the block, without the copy.
+// Single-precision blocks are widened on their way into the engine and rounded to the
+// nearest float on the way out, and the meters take the peaks of the double results: the
+// same outcome as running a double copy of the block, without the copy.
 template <typename Sample>
 void KalvorenAudioProcessor::process (juce::AudioBuffer<Sample>& buffer)
 {
@@ -157,43 +151,27 @@ void KalvorenAudioProcessor::process (juce::AudioBuffer<Sample>& buffer)
     const int mainBusChannels = getChannelCountOfBus (true, 0);
     const int mainChannels = juce::jmin (mainBusChannels, bufferChannels);
     const int sideChainChannels = getBusCount (true) > 1 ? juce::jlimit (0, juce::jmax (0, bufferChannels - mainBusChannels), getChannelCountOfBus (true, 1)) : 0;
-    const int numSamples = buffer.getNumSamples();
 
     if (mainChannels < 1)
         return;
 
     const bool stereo = mainChannels >= 2 && getTotalNumOutputChannels() >= 2;
-    Sample* left = buffer.getWritePointer (0);
-    Sample* right = stereo ? buffer.getWritePointer (1) : left;
+    TrimEngine::Channels<Sample> channels;
+    channels.left = buffer.getWritePointer (0);
+    channels.right = stereo ? buffer.getWritePointer (1) : nullptr;
+    channels.sideLeft = sideChainChannels > 0 ? buffer.getReadPointer (mainBusChannels) : nullptr;
+    channels.sideRight = sideChainChannels > 1 ? buffer.getReadPointer (mainBusChannels + 1) : nullptr;
 
-    const Sample* sideLeft = sideChainChannels > 0 ? buffer.getReadPointer (mainBusChannels) : nullptr;
-    const Sample* sideRight = sideChainChannels > 1 ? buffer.getReadPointer (mainBusChannels + 1) : sideLeft;
+    // Hosts automate from other threads, so the parameters are read afresh for every frame.
+    const auto peaks = engine.processBlock (channels,
+                                            buffer.getNumSamples(),
+                                            [this] (int)
+                                            {
+                                                return TrimEngine::Parameters { levelParameter->get(), senseParameter->get(), amountParameter->get(), sideChainParameter->get() };
+                                            });
 
-    double peakLeft = 0.0, peakRight = 0.0;
-
-    engine.processFrames (
-        numSamples,
-        ! stereo,
-        [&] (int i)
-        {
-            const double sideL = sideLeft != nullptr ? (double) sideLeft[i] : 0.0;
-            const double sideR = sideRight != nullptr ? (double) sideRight[i] : 0.0;
-            return TrimEngine::Frame { left[i], right[i], sideL, sideR, usableParameter (levelParameter->get()), usableParameter (senseParameter->get()), usableParameter (amountParameter->get()), usableParameter (sideChainParameter->get()) };
-        },
-        [&] (int i, double outL, double outR)
-        {
-            left[i] = static_cast<Sample> (outL);
-            peakLeft = std::max (peakLeft, std::abs (outL));
-
-            if (stereo)
-            {
-                right[i] = static_cast<Sample> (outR);
-                peakRight = std::max (peakRight, std::abs (outR));
-            }
-        });
-
-    meterLeft.store (meterSegments (peakLeft), std::memory_order_relaxed);
-    meterRight.store (stereo ? meterSegments (peakRight) : 0, std::memory_order_relaxed);
+    meterLeft.store (meterSegments (peaks.left), std::memory_order_relaxed);
+    meterRight.store (stereo ? meterSegments (peaks.right) : 0, std::memory_order_relaxed);
 }
 
 int KalvorenAudioProcessor::meterSegments (double peakMagnitude) noexcept

@@ -1,0 +1,124 @@
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include "support/TestSignals.h"
+
+#include <string>
+#include <vector>
+
+/** The cases every block benchmark runs and the material it runs them on: speech-like main
+    channels and a speech-like side-chain, 48 kHz, 512-frame blocks.
+*/
+namespace BenchmarkMaterial
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+constexpr double seconds = 10.0;
+
+struct Case
+{
+    std::string name;
+    bool mono = false;
+    float amount = 1.0f, sideChain = 0.0f;
+    double sideChainGain = 1.0;
+    bool afterSilence = false;
+};
+
+inline std::vector<Case> allCases()
+{
+    return {
+        { "stereo/defaults", false, 1.0f, 0.0f, 1.0, false },
+        { "stereo/amount50_sidechain50", false, 0.5f, 0.5f, 1.0, false },
+        { "stereo/amount25_sidechain75_loud_sidechain", false, 0.25f, 0.75f, 8.0, false },
+        { "mono/defaults", true, 1.0f, 0.0f, 1.0, false },
+        { "mono/amount50_sidechain50", true, 0.5f, 0.5f, 1.0, false },
+        { "stereo/defaults_after_silence", false, 1.0f, 0.0f, 1.0, true },
+        { "stereo/amount50_sidechain50_after_silence", false, 0.5f, 0.5f, 1.0, true },
+    };
+}
+
+/** Main channels (one or two) followed by a stereo side-chain. Blocks are processed in
+    place, one after the other; when the material runs out it is restored, untimed.
+*/
+template <typename Sample>
+class Material
+{
+public:
+    explicit Material (const Case& c)
+        : pristine ((c.mono ? 1 : 2) + 2, (int) (sampleRate * seconds))
+    {
+        const int length = pristine.getNumSamples();
+
+        for (int channel = 0; channel < pristine.getNumChannels(); ++channel)
+        {
+            const bool sideChain = channel >= pristine.getNumChannels() - 2;
+            const auto signal = TestSignals::speechLike (sampleRate, seconds, (std::uint32_t) channel + 1);
+
+            for (int i = 0; i < length; ++i)
+                pristine.setSample (channel, i, (Sample) (signal[(std::size_t) i] * (sideChain ? c.sideChainGain : 1.0)));
+        }
+
+        working.makeCopyOf (pristine);
+    }
+
+    int numChannels() const { return pristine.getNumChannels(); }
+
+    /** A loud passage and then a minute of digital silence, so every follower has decayed
+        all the way; the material becomes silence for the timed part.
+    */
+    template <typename Process>
+    void runSilence (Process&& process)
+    {
+        juce::AudioBuffer<Sample> block (numChannels(), blockSize);
+
+        for (int start = 0; start + blockSize <= pristine.getNumSamples(); start += blockSize)
+        {
+            for (int channel = 0; channel < numChannels(); ++channel)
+                block.copyFrom (channel, 0, pristine, channel, start, blockSize);
+
+            block.applyGain ((Sample) 4);
+            process (block);
+        }
+
+        for (int i = 0; i < 60 * (int) sampleRate / blockSize; ++i)
+        {
+            block.clear();
+            process (block);
+        }
+
+        pristine.clear();
+        working.clear();
+    }
+
+    template <typename Process>
+    void run (benchmark::State& state, Process&& process)
+    {
+        int start = 0;
+
+        for (auto _ : state)
+        {
+            juce::AudioBuffer<Sample> block (working.getArrayOfWritePointers(), numChannels(), start, blockSize);
+            process (block);
+            benchmark::DoNotOptimize (block.getReadPointer (0));
+            start += blockSize;
+
+            if (start + blockSize > working.getNumSamples())
+            {
+                state.PauseTiming();
+                working.makeCopyOf (pristine);
+                start = 0;
+                state.ResumeTiming();
+            }
+        }
+
+        state.SetItemsProcessed (state.iterations() * blockSize);
+        state.counters["x_real_time"] = benchmark::Counter ((double) state.iterations() * blockSize / sampleRate, benchmark::Counter::kIsRate);
+    }
+
+private:
+    juce::AudioBuffer<Sample> pristine, working;
+};
+} // namespace BenchmarkMaterial

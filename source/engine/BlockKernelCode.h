@@ -1,0 +1,315 @@
+#pragma once
+
+// The block kernel, written once and compiled once per instruction set (BlockKernel*.cpp).
+// A chunk runs in four passes: parameter conversions and cleaned inputs; the recursions
+// (filters, followers, gate) frame by frame; the gains and the lift several frames at a time;
+// the mix, the meters' peaks and the results several frames at a time. Every pass rounds
+// each frame's arithmetic in the same order whatever the chunk or vector width, so results
+// do not depend on how a signal is cut into blocks, nor on the instruction set.
+
+#include "BlockKernel.h"
+#include "VectorMath.h"
+#include "VectorSse2.h"
+
+
+namespace
+{
+using namespace BlockKernel;
+
+/** A parameter value as the kernel may use it: hosts can set anything, NaN included. */
+inline double usableParameter (double value) noexcept
+{
+    return value >= 0.0 ? (value <= 1.0 ? value : 1.0) : 0.0;
+}
+
+inline double larger (double a, double b) noexcept { return a > b ? a : b; }
+
+template <typename Wide>
+struct ChunkKernel
+{
+    using Vector = typename Wide::Vector;
+    using Math = VectorMath<Wide>;
+    static constexpr int lanes = Wide::lanes;
+
+    template <typename Sample>
+    static void process (const Constants& k, State& s, Scratch& c, const Channels<Sample>& io, int n, Peaks& peaks) noexcept
+    {
+        convertParameters (s, c, n);
+        loadInputs (c, io, n);
+        runRecursions (k, s, c, n);
+        mixAndStore (c, io, n, peaks);
+    }
+
+    /** Level and Sense are converted only when they change; Amount and Side Chain only need
+        to be usable.
+    */
+    static void convertParameters (State& s, Scratch& c, int n) noexcept
+    {
+        for (int i = 0; i < n; i += lanes)
+        {
+            const auto level = Wide::load (c.level + i);
+            const auto sense = Wide::load (c.sense + i);
+            const bool unchanged = ! Wide::any (Wide::bitOr (Wide::notEqual (level, Wide::broadcast (s.convertedLevel)), Wide::notEqual (sense, Wide::broadcast (s.convertedSense))));
+
+            if (unchanged || i + lanes > n)
+            {
+                Wide::store (c.targetGain + i, Wide::broadcast (s.targetGain));
+                Wide::store (c.targetLogGain + i, Wide::broadcast (s.targetLogGain));
+                Wide::store (c.threshold + i, Wide::broadcast (s.threshold));
+            }
+
+            if (! unchanged)
+                for (int j = i; j < i + lanes && j < n; ++j)
+                    convertFrame (s, c, j);
+
+            const auto zero = Wide::broadcast (0.0), one = Wide::broadcast (1.0);
+            // max gives its second operand for NaN, which makes a NaN count as 0.
+            Wide::store (c.amount + i, Wide::min (Wide::max (Wide::load (c.amount + i), zero), one));
+            Wide::store (c.sideChain + i, Wide::min (Wide::max (Wide::load (c.sideChain + i), zero), one));
+        }
+    }
+
+    static void convertFrame (State& s, Scratch& c, int i) noexcept
+    {
+        if (c.level[i] != s.convertedLevel)
+        {
+            s.convertedLevel = c.level[i];
+            const auto target = targetOf (usableParameter (c.level[i]));
+            s.targetGain = target.gain;
+            s.targetLogGain = target.logGain;
+        }
+
+        if (c.sense[i] != s.convertedSense)
+        {
+            s.convertedSense = c.sense[i];
+            s.threshold = thresholdOf (usableParameter (c.sense[i]));
+        }
+
+        c.targetGain[i] = s.targetGain;
+        c.targetLogGain[i] = s.targetLogGain;
+        c.threshold[i] = s.threshold;
+    }
+
+    /** Host samples from frame i on; past n the lanes are silent. */
+    template <typename Sample>
+    static Vector loadInput (const Sample* samples, int i, int n) noexcept
+    {
+        if (i + lanes <= n)
+            return clean (Wide::loadSamples (samples + i));
+
+        Sample padded[lanes] = {};
+
+        for (int j = 0; i + j < n; ++j)
+            padded[j] = samples[i + j];
+
+        return clean (Wide::loadSamples (padded));
+    }
+
+    template <typename Sample>
+    static void storeOutput (Sample* samples, int i, int n, Vector v) noexcept
+    {
+        if (i + lanes <= n)
+        {
+            Wide::storeSamples (samples + i, v);
+            return;
+        }
+
+        Sample padded[lanes];
+        Wide::storeSamples (padded, v);
+
+        for (int j = 0; i + j < n; ++j)
+            samples[i + j] = padded[j];
+    }
+
+    /** Tiny samples become silence; non-finite and absurdly loud ones too, so that none can
+        reach the filters or the followers: one of them would break them for good.
+    */
+    static Vector clean (Vector x) noexcept
+    {
+        const auto magnitude = Wide::abs (x);
+        return Wide::bitAnd (x, Wide::bitAnd (Wide::greaterOrEqual (magnitude, Wide::broadcast (tinySample)), Wide::lessOrEqual (magnitude, Wide::broadcast (largestSample))));
+    }
+
+    template <typename Sample>
+    static void loadInputs (Scratch& c, const Channels<Sample>& io, int n) noexcept
+    {
+        const auto silence = Wide::broadcast (0.0);
+
+        for (int i = 0; i < n; i += lanes)
+        {
+            const auto left = loadInput (io.left, i, n);
+            const auto right = io.right != nullptr ? loadInput (io.right, i, n) : left;
+            Wide::store (c.inL + i, left);
+            Wide::store (c.inR + i, right);
+            Wide::storeInterleaved (c.detectorInput + 2 * i, left, right);
+
+            const auto sideLeft = io.sideLeft != nullptr ? loadInput (io.sideLeft, i, n) : silence;
+            const auto sideRight = io.sideRight != nullptr ? loadInput (io.sideRight, i, n) : sideLeft;
+            const auto peak = Wide::max (Wide::abs (left), Wide::abs (right));
+            const auto side = Wide::max (Wide::abs (sideLeft), Wide::abs (sideRight));
+            Wide::storeInterleaved (c.followerInput + 2 * i, peak, side);
+        }
+    }
+
+    /** The part that cannot be vectorised across frames: each frame needs the previous one.
+        Both channels' filters run as one two-lane vector, and so do the peak and side-chain
+        followers; each sum keeps the formulas' order, so the detector is bit-identical to them.
+    */
+    static void runRecursions (const Constants& k, State& s, Scratch& c, int n) noexcept
+    {
+        using Two = VectorSse2;
+        const auto coefficient = [] (const double* biquad, int index) { return Two::broadcast (biquad[index]); };
+        const auto lowB0 = coefficient (k.lowPass, 0), lowB1 = coefficient (k.lowPass, 1), lowB2 = coefficient (k.lowPass, 2);
+        const auto lowA1 = coefficient (k.lowPass, 3), lowA2 = coefficient (k.lowPass, 4);
+        const auto highB0 = coefficient (k.highPass, 0), highB1 = coefficient (k.highPass, 1), highB2 = coefficient (k.highPass, 2);
+        const auto highA1 = coefficient (k.highPass, 3), highA2 = coefficient (k.highPass, 4);
+        const auto tiny = Two::broadcast (tinySample), negligible = Two::broadcast (negligibleState);
+
+        auto lowX1 = _mm_loadu_pd (s.lowPassX1), lowX2 = _mm_loadu_pd (s.lowPassX2);
+        auto lowY1 = _mm_loadu_pd (s.lowPassY1), lowY2 = _mm_loadu_pd (s.lowPassY2);
+        auto highY1 = _mm_loadu_pd (s.highPassY1), highY2 = _mm_loadu_pd (s.highPassY2);
+
+        // Lane 0 the peak follower, lane 1 the side-chain follower.
+        const auto followerAttack = _mm_set_pd (k.sideChainAttack, k.peakAttack);
+        const auto followerRelease = _mm_set_pd (k.sideChainRelease, k.peakRelease);
+        auto envelopes = _mm_set_pd (s.sideChainEnvelope, s.peakEnvelope);
+
+        const auto bandAttack = _mm_set_sd (k.bandAttack), bandRelease = _mm_set_sd (k.bandRelease);
+        auto band = _mm_set_sd (s.bandEnvelope);
+        double gate = s.gateFactor;
+
+        for (int i = 0; i < n; ++i)
+        {
+            envelopes = follow (envelopes, Two::load (c.followerInput + 2 * i), followerAttack, followerRelease, negligible);
+            _mm_storel_pd (c.peakEnvelope + i, envelopes);
+            _mm_storeh_pd (c.sideChainEnvelope + i, envelopes);
+
+            const auto x = Two::load (c.detectorInput + 2 * i);
+            auto low = Two::sub (Two::sub (Two::add (Two::add (Two::mul (lowB0, x), Two::mul (lowB1, lowX1)), Two::mul (lowB2, lowX2)), Two::mul (lowA1, lowY1)), Two::mul (lowA2, lowY2));
+            low = Two::bitAnd (low, _mm_cmpge_pd (Two::abs (low), tiny));
+
+            // The high-pass filter's input memories are the low-pass filter's output memories.
+            auto high = Two::sub (Two::sub (Two::add (Two::add (Two::mul (highB0, low), Two::mul (highB1, lowY1)), Two::mul (highB2, lowY2)), Two::mul (highA1, highY1)), Two::mul (highA2, highY2));
+            high = Two::bitAnd (high, _mm_cmpge_pd (Two::abs (high), tiny));
+
+            lowX2 = lowX1;
+            lowX1 = x;
+            lowY2 = lowY1;
+            lowY1 = low;
+            highY2 = highY1;
+            highY1 = high;
+
+            const auto bandMagnitude = Two::abs (high);
+            band = follow (band, _mm_max_sd (bandMagnitude, _mm_unpackhi_pd (bandMagnitude, bandMagnitude)), bandAttack, bandRelease, negligible);
+
+            if (_mm_cvtsd_f64 (band) > c.threshold[i])
+            {
+                gate = 1.0 + (gate - 1.0) * k.gateOpen;
+            }
+            else
+            {
+                gate *= k.gateClose;
+
+                if (gate < negligibleState)
+                    gate = 0.0;
+            }
+
+            c.gateFactor[i] = gate;
+        }
+
+        _mm_storeu_pd (s.lowPassX1, lowX1);
+        _mm_storeu_pd (s.lowPassX2, lowX2);
+        _mm_storeu_pd (s.lowPassY1, lowY1);
+        _mm_storeu_pd (s.lowPassY2, lowY2);
+        _mm_storeu_pd (s.highPassY1, highY1);
+        _mm_storeu_pd (s.highPassY2, highY2);
+        s.peakEnvelope = _mm_cvtsd_f64 (envelopes);
+        s.sideChainEnvelope = _mm_cvtsd_f64 (_mm_unpackhi_pd (envelopes, envelopes));
+        s.bandEnvelope = _mm_cvtsd_f64 (band);
+        s.gateFactor = gate;
+    }
+
+    /** A follower's step y <- x + (y - x) c, c the attack coefficient when x > y and the
+        release coefficient otherwise. Attack is the faster (smaller) coefficient, so the
+        chosen product is always the larger of the two: a max gives the same double as the
+        comparison would. Values below negligibleState become 0.
+    */
+    static __m128d follow (__m128d y, __m128d x, __m128d attack, __m128d release, __m128d negligible) noexcept
+    {
+        const auto difference = _mm_sub_pd (y, x);
+        const auto next = _mm_add_pd (x, _mm_max_pd (_mm_mul_pd (difference, attack), _mm_mul_pd (difference, release)));
+        return _mm_and_pd (next, _mm_cmpge_pd (next, negligible));
+    }
+
+    /** g = 10^(min (20, T - 20 log10 (peak)) * amount / 20) and h = 10^(max (0, Ls - T) *
+        sideChain / 20), worked in the ratio domain: with Amount or Side Chain at 1 a division
+        does, in between a logarithm and an exponential, which a vector of frames skips when
+        none of its frames needs them (a frame whose gate is shut does not use its gain).
+        Then out = h (g in gate + (1 - gate) in), in the formulas' order.
+    */
+    template <typename Sample>
+    static void mixAndStore (const Scratch& c, const Channels<Sample>& io, int n, Peaks& peaks) noexcept
+    {
+        const auto zero = Wide::broadcast (0.0), one = Wide::broadcast (1.0);
+        auto peakL = zero, peakR = zero;
+
+        for (int i = 0; i < n; i += lanes)
+        {
+            const auto targetGain = Wide::load (c.targetGain + i);
+            const auto gate = Wide::load (c.gateFactor + i);
+            const auto amount = Wide::load (c.amount + i);
+            const auto partialAmount = Wide::notEqual (amount, one);
+            auto gain = Wide::min (Wide::broadcast (maximumBoostGain), Wide::div (targetGain, Wide::load (c.peakEnvelope + i)));
+
+            if (Wide::any (Wide::bitAnd (partialAmount, Wide::bitAnd (Wide::notEqual (amount, zero), Wide::notEqual (gate, zero)))))
+            {
+                const auto logRatio = Wide::sub (Wide::load (c.targetLogGain + i), Math::log (Wide::load (c.peakEnvelope + i)));
+                gain = Wide::select (partialAmount, Math::exp (Wide::mul (amount, Wide::min (Wide::broadcast (logMaximumBoostGain), logRatio))), gain);
+            }
+            else
+            {
+                gain = Wide::select (partialAmount, one, gain);
+            }
+
+            const auto sideChain = Wide::load (c.sideChain + i);
+            const auto side = Wide::load (c.sideChainEnvelope + i);
+            const auto partialSideChain = Wide::notEqual (sideChain, one);
+            const auto lifting = Wide::bitAnd (Wide::greater (side, targetGain), Wide::notEqual (sideChain, zero));
+            auto lift = Wide::div (side, targetGain);
+
+            if (Wide::any (Wide::bitAnd (lifting, partialSideChain)))
+                lift = Wide::select (partialSideChain, Math::exp (Wide::mul (sideChain, Wide::sub (Math::log (side), Wide::load (c.targetLogGain + i)))), lift);
+
+            lift = Wide::select (lifting, lift, one);
+
+            // Lanes past n hold silence, whose results are 0 or, from stale values, NaN; max
+            // gives its second operand where either is NaN, so neither reaches the peaks.
+            const auto open = Wide::sub (one, gate);
+            const auto inL = Wide::load (c.inL + i);
+            const auto outL = Wide::mul (lift, Wide::add (Wide::mul (Wide::mul (gain, inL), gate), Wide::mul (open, inL)));
+            storeOutput (io.left, i, n, outL);
+            peakL = Wide::max (Wide::abs (outL), peakL);
+
+            if (io.right != nullptr)
+            {
+                const auto inR = Wide::load (c.inR + i);
+                const auto outR = Wide::mul (lift, Wide::add (Wide::mul (Wide::mul (gain, inR), gate), Wide::mul (open, inR)));
+                storeOutput (io.right, i, n, outR);
+                peakR = Wide::max (Wide::abs (outR), peakR);
+            }
+        }
+
+        alignas (64) double lanePeaks[2][lanes];
+        Wide::store (lanePeaks[0], peakL);
+        Wide::store (lanePeaks[1], peakR);
+
+        for (int lane = 0; lane < lanes; ++lane)
+        {
+            peaks.left = larger (peaks.left, lanePeaks[0][lane]);
+            peaks.right = larger (peaks.right, lanePeaks[1][lane]);
+        }
+    }
+
+    static constexpr double logMaximumBoostGain = 2.302585092994046; // ln 10
+};
+} // namespace

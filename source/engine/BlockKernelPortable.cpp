@@ -1,0 +1,19 @@
+#include "BlockKernelCode.h"
+
+namespace
+{
+void processFloat (const Constants& k, State& s, Scratch& c, const Channels<float>& io, int n, Peaks& peaks) noexcept
+{
+    ChunkKernel<VectorSse2>::process (k, s, c, io, n, peaks);
+}
+
+void processDouble (const Constants& k, State& s, Scratch& c, const Channels<double>& io, int n, Peaks& peaks) noexcept
+{
+    ChunkKernel<VectorSse2>::process (k, s, c, io, n, peaks);
+}
+} // namespace
+
+BlockKernel::Entry BlockKernel::portableEntry() noexcept
+{
+    return { processFloat, processDouble };
+}
