@@ -4,6 +4,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include "engine/TrimEngine.h"
 #include "support/TestSignals.h"
 
 #include <string>
@@ -16,7 +17,11 @@ namespace BenchmarkMaterial
 {
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
-constexpr double seconds = 10.0;
+
+// Lengths of the material and of the silence before the after-silence cases; the smoke run
+// of the test suite shortens them.
+inline double seconds = 10.0;
+inline double silenceSeconds = 60.0;
 
 struct Case
 {
@@ -39,6 +44,24 @@ inline std::vector<Case> allCases()
         { "stereo/amount50_sidechain50_after_silence", false, 0.5f, 0.5f, 1.0, true },
     };
 }
+
+/** The instruction sets of the engine's kernel that this processor runs, with their names. */
+inline std::vector<std::pair<TrimEngine::InstructionSet, std::string>> instructionSets()
+{
+    std::vector<std::pair<TrimEngine::InstructionSet, std::string>> sets { { TrimEngine::InstructionSet::portable, "portable" } };
+
+    if (TrimEngine::fastestInstructionSet() == TrimEngine::InstructionSet::avx2)
+        sets.push_back ({ TrimEngine::InstructionSet::avx2, "avx2" });
+
+    return sets;
+}
+
+/** Engines prepared while this exists use the given instruction set. */
+struct ScopedInstructionSet
+{
+    explicit ScopedInstructionSet (TrimEngine::InstructionSet set) { TrimEngine::useInstructionSet (set); }
+    ~ScopedInstructionSet() { TrimEngine::useInstructionSet (TrimEngine::fastestInstructionSet()); }
+};
 
 /** Main channels (one or two) followed by a stereo side-chain. Blocks are processed in
     place, one after the other; when the material runs out it is restored, untimed.
@@ -66,7 +89,7 @@ public:
 
     int numChannels() const { return pristine.getNumChannels(); }
 
-    /** A loud passage and then a minute of digital silence, so every follower has decayed
+    /** A loud passage and then (outside the smoke run) a minute of digital silence, so every follower has decayed
         all the way; the material becomes silence for the timed part.
     */
     template <typename Process>
@@ -83,7 +106,7 @@ public:
             process (block);
         }
 
-        for (int i = 0; i < 60 * (int) sampleRate / blockSize; ++i)
+        for (int i = 0; i < (int) (silenceSeconds * sampleRate) / blockSize; ++i)
         {
             block.clear();
             process (block);

@@ -27,16 +27,22 @@ std::unique_ptr<KalvorenAudioProcessor> makeProcessor (const Case& c)
 }
 
 template <typename Sample>
-void runProcessor (benchmark::State& state, const Case& c)
+void runProcessor (benchmark::State& state, const Case& c, TrimEngine::InstructionSet set)
 {
-    auto processor = makeProcessor (c);
+    auto processor = [&]
+    {
+        const ScopedInstructionSet scope (set);
+        return makeProcessor (c);
+    }();
     Material<Sample> material (c);
     juce::MidiBuffer midi;
 
     if (c.afterSilence)
-        material.runSilence ([&] (juce::AudioBuffer<Sample>& block) { processor->processBlock (block, midi); });
+        material.runSilence ([&] (juce::AudioBuffer<Sample>& block)
+                             { processor->processBlock (block, midi); });
 
-    material.run (state, [&] (juce::AudioBuffer<Sample>& block) { processor->processBlock (block, midi); });
+    material.run (state, [&] (juce::AudioBuffer<Sample>& block)
+                  { processor->processBlock (block, midi); });
 }
 
 /** The block path written the way the formulas read: a double copy of the block, the
@@ -53,7 +59,8 @@ void runLiteralFormulas (benchmark::State& state, const Case& c)
     juce::AudioBuffer<double> copy (material.numChannels(), blockSize);
     int meters[2] = {};
 
-    const auto clean = [] (double x) { return std::abs (x) < 1e-8 ? 0.0 : x; };
+    const auto clean = [] (double x)
+    { return std::abs (x) < 1e-8 ? 0.0 : x; };
     const auto process = [&] (juce::AudioBuffer<Sample>& block)
     {
         const int mainChannels = c.mono ? 1 : 2;
@@ -91,10 +98,18 @@ const bool registered = []
 {
     for (const auto& c : allCases())
     {
-        benchmark::RegisterBenchmark (("processor/float/" + c.name).c_str(), [c] (benchmark::State& s) { runProcessor<float> (s, c); });
-        benchmark::RegisterBenchmark (("processor/double/" + c.name).c_str(), [c] (benchmark::State& s) { runProcessor<double> (s, c); });
-        benchmark::RegisterBenchmark (("literal/float/" + c.name).c_str(), [c] (benchmark::State& s) { runLiteralFormulas<float> (s, c); });
-        benchmark::RegisterBenchmark (("literal/double/" + c.name).c_str(), [c] (benchmark::State& s) { runLiteralFormulas<double> (s, c); });
+        for (const auto& [set, setName] : instructionSets())
+        {
+            benchmark::RegisterBenchmark (("processor/float/" + c.name + "/" + setName).c_str(), [c, set = set] (benchmark::State& s)
+                                          { runProcessor<float> (s, c, set); });
+            benchmark::RegisterBenchmark (("processor/double/" + c.name + "/" + setName).c_str(), [c, set = set] (benchmark::State& s)
+                                          { runProcessor<double> (s, c, set); });
+        }
+
+        benchmark::RegisterBenchmark (("literal/float/" + c.name).c_str(), [c] (benchmark::State& s)
+                                      { runLiteralFormulas<float> (s, c); });
+        benchmark::RegisterBenchmark (("literal/double/" + c.name).c_str(), [c] (benchmark::State& s)
+                                      { runLiteralFormulas<double> (s, c); });
     }
 
     return true;

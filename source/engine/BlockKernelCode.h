@@ -11,7 +11,6 @@
 #include "VectorMath.h"
 #include "VectorSse2.h"
 
-
 namespace
 {
 using namespace BlockKernel;
@@ -158,7 +157,8 @@ struct ChunkKernel
     static void runRecursions (const Constants& k, State& s, Scratch& c, int n) noexcept
     {
         using Two = VectorSse2;
-        const auto coefficient = [] (const double* biquad, int index) { return Two::broadcast (biquad[index]); };
+        const auto coefficient = [] (const double* biquad, int index)
+        { return Two::broadcast (biquad[index]); };
         const auto lowB0 = coefficient (k.lowPass, 0), lowB1 = coefficient (k.lowPass, 1), lowB2 = coefficient (k.lowPass, 2);
         const auto lowA1 = coefficient (k.lowPass, 3), lowA2 = coefficient (k.lowPass, 4);
         const auto highB0 = coefficient (k.highPass, 0), highB1 = coefficient (k.highPass, 1), highB2 = coefficient (k.highPass, 2);
@@ -241,11 +241,10 @@ struct ChunkKernel
         return _mm_and_pd (next, _mm_cmpge_pd (next, negligible));
     }
 
-    /** g = 10^(min (20, T - 20 log10 (peak)) * amount / 20) and h = 10^(max (0, Ls - T) *
-        sideChain / 20), worked in the ratio domain: with Amount or Side Chain at 1 a division
-        does, in between a logarithm and an exponential, which a vector of frames skips when
-        none of its frames needs them (a frame whose gate is shut does not use its gain).
-        Then out = h (g in gate + (1 - gate) in), in the formulas' order.
+    /** out = h (g in gate + (1 - gate) in), in the formulas' order, with the gain g and the
+        lift h worked in the ratio domain: g = 10^(min (20, T - 20 log10 (peak)) * amount / 20)
+        = min (10, 10^(T/20) / peak)^amount and h = 10^(max (0, Ls - T) * sideChain / 20) =
+        max (1, side / 10^(T/20))^sideChain.
     */
     template <typename Sample>
     static void mixAndStore (const Scratch& c, const Channels<Sample>& io, int n, Peaks& peaks) noexcept
@@ -257,30 +256,8 @@ struct ChunkKernel
         {
             const auto targetGain = Wide::load (c.targetGain + i);
             const auto gate = Wide::load (c.gateFactor + i);
-            const auto amount = Wide::load (c.amount + i);
-            const auto partialAmount = Wide::notEqual (amount, one);
-            auto gain = Wide::min (Wide::broadcast (maximumBoostGain), Wide::div (targetGain, Wide::load (c.peakEnvelope + i)));
-
-            if (Wide::any (Wide::bitAnd (partialAmount, Wide::bitAnd (Wide::notEqual (amount, zero), Wide::notEqual (gate, zero)))))
-            {
-                const auto logRatio = Wide::sub (Wide::load (c.targetLogGain + i), Math::log (Wide::load (c.peakEnvelope + i)));
-                gain = Wide::select (partialAmount, Math::exp (Wide::mul (amount, Wide::min (Wide::broadcast (logMaximumBoostGain), logRatio))), gain);
-            }
-            else
-            {
-                gain = Wide::select (partialAmount, one, gain);
-            }
-
-            const auto sideChain = Wide::load (c.sideChain + i);
-            const auto side = Wide::load (c.sideChainEnvelope + i);
-            const auto partialSideChain = Wide::notEqual (sideChain, one);
-            const auto lifting = Wide::bitAnd (Wide::greater (side, targetGain), Wide::notEqual (sideChain, zero));
-            auto lift = Wide::div (side, targetGain);
-
-            if (Wide::any (Wide::bitAnd (lifting, partialSideChain)))
-                lift = Wide::select (partialSideChain, Math::exp (Wide::mul (sideChain, Wide::sub (Math::log (side), Wide::load (c.targetLogGain + i)))), lift);
-
-            lift = Wide::select (lifting, lift, one);
+            const auto gain = gainOf (c, i, targetGain, gate);
+            const auto lift = liftOf (c, i, targetGain);
 
             // Lanes past n hold silence, whose results are 0 or, from stale values, NaN; max
             // gives its second operand where either is NaN, so neither reaches the peaks.
@@ -299,15 +276,69 @@ struct ChunkKernel
             }
         }
 
-        alignas (64) double lanePeaks[2][lanes];
-        Wide::store (lanePeaks[0], peakL);
-        Wide::store (lanePeaks[1], peakR);
+        double lanePeaks[2][lanes];
+        Wide::storeSamples (lanePeaks[0], peakL);
+        Wide::storeSamples (lanePeaks[1], peakR);
 
         for (int lane = 0; lane < lanes; ++lane)
         {
             peaks.left = larger (peaks.left, lanePeaks[0][lane]);
             peaks.right = larger (peaks.right, lanePeaks[1][lane]);
         }
+    }
+
+    /** The correction's gain of the frames from i on: a division where Amount is 1, an
+        exponential where it is partial and the gate open; where the gate is shut the gain is
+        not used, so whether it was worked out makes no difference.
+    */
+    static Vector gainOf (const Scratch& c, int i, Vector targetGain, Vector gate) noexcept
+    {
+        const auto zero = Wide::broadcast (0.0), one = Wide::broadcast (1.0);
+        const auto amount = Wide::load (c.amount + i);
+        const auto peak = Wide::load (c.peakEnvelope + i);
+        const auto full = Wide::equal (amount, one);
+        const auto ratio = [&]
+        { return Wide::min (Wide::broadcast (maximumBoostGain), Wide::div (targetGain, peak)); };
+
+        if (! Wide::any (Wide::bitAndNot (full, Wide::bitAnd (Wide::notEqual (amount, zero), Wide::notEqual (gate, zero)))))
+            return Wide::any (full) ? Wide::select (full, ratio(), one) : one;
+
+        const auto logRatio = Wide::sub (Wide::load (c.targetLogGain + i), Math::log (peak));
+        const auto partial = Math::exp (Wide::mul (amount, Wide::min (Wide::broadcast (logMaximumBoostGain), logRatio)));
+        return Wide::any (full) ? Wide::select (full, ratio(), partial) : partial;
+    }
+
+    /** The side-chain's lift of the frames from i on: 1 unless the side-chain is above the
+        target, then a division where Side Chain is 1 and an exponential where it is partial.
+    */
+    static Vector liftOf (const Scratch& c, int i, Vector targetGain) noexcept
+    {
+        const auto one = Wide::broadcast (1.0);
+        const auto sideChain = Wide::load (c.sideChain + i);
+        const auto side = Wide::load (c.sideChainEnvelope + i);
+        const auto lifting = Wide::bitAnd (Wide::greater (side, targetGain), Wide::notEqual (sideChain, Wide::broadcast (0.0)));
+
+        if (! Wide::any (lifting))
+            return one;
+
+        const auto full = Wide::equal (sideChain, one);
+        const auto ratio = [&]
+        { return Wide::div (side, targetGain); };
+        Vector lift;
+
+        if (Wide::any (Wide::bitAndNot (full, lifting)))
+        {
+            lift = Math::exp (Wide::mul (sideChain, Wide::sub (Math::log (side), Wide::load (c.targetLogGain + i))));
+
+            if (Wide::any (full))
+                lift = Wide::select (full, ratio(), lift);
+        }
+        else
+        {
+            lift = ratio();
+        }
+
+        return Wide::select (lifting, lift, one);
     }
 
     static constexpr double logMaximumBoostGain = 2.302585092994046; // ln 10

@@ -142,7 +142,8 @@ void TrimEngine::processChunk (const Channels<double>& channels, int numFrames, 
 void TrimEngine::processSample (double inL, double inR, double sideL, double sideR, double& outL, double& outR, double level, double sense, double amount, double sideChain, bool mono) noexcept
 {
     double left = inL, right = inR;
-    processBlock (Channels<double> { &left, mono ? nullptr : &right, &sideL, &sideR }, 1, [&] (int) { return Parameters { level, sense, amount, sideChain }; });
+    processBlock (Channels<double> { &left, mono ? nullptr : &right, &sideL, &sideR }, 1, [&] (int)
+                  { return Parameters { level, sense, amount, sideChain }; });
     outL = left;
 
     if (! mono)

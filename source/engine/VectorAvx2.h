@@ -47,8 +47,11 @@ struct VectorAvx2
     static Vector greater (Vector a, Vector b) noexcept { return _mm256_cmp_pd (a, b, _CMP_GT_OQ); }
     static Vector greaterOrEqual (Vector a, Vector b) noexcept { return _mm256_cmp_pd (a, b, _CMP_GE_OQ); }
     static Vector lessOrEqual (Vector a, Vector b) noexcept { return _mm256_cmp_pd (a, b, _CMP_LE_OQ); }
+    static Vector equal (Vector a, Vector b) noexcept { return _mm256_cmp_pd (a, b, _CMP_EQ_OQ); }
     static Vector notEqual (Vector a, Vector b) noexcept { return _mm256_cmp_pd (a, b, _CMP_NEQ_UQ); }
     static Vector bitAnd (Vector a, Vector b) noexcept { return _mm256_and_pd (a, b); }
+    /** b where a is not set. */
+    static Vector bitAndNot (Vector a, Vector b) noexcept { return _mm256_andnot_pd (a, b); }
     static Vector bitOr (Vector a, Vector b) noexcept { return _mm256_or_pd (a, b); }
     static Vector select (Vector mask, Vector whereSet, Vector elsewhere) noexcept { return _mm256_blendv_pd (elsewhere, whereSet, mask); }
     static bool any (Vector mask) noexcept { return _mm256_movemask_pd (mask) != 0; }

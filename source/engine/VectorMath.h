@@ -31,12 +31,12 @@ struct VectorMath
         const auto f = Ops::sub (m, Ops::broadcast (1.0));
         const auto s = Ops::div (f, Ops::add (Ops::broadcast (2.0), f));
         const auto z = Ops::mul (s, s);
+
         // 2/3 z + 2/5 z^2 + ... + 2/21 z^10; the first omitted term is below 1e-17 relative.
-        auto series = Ops::broadcast (2.0 / 21.0);
-
-        for (int odd = 19; odd >= 3; odd -= 2)
-            series = Ops::add (Ops::broadcast (2.0 / odd), Ops::mul (z, series));
-
+        const auto z2 = Ops::mul (z, z), z4 = Ops::mul (z2, z2);
+        const auto a0 = Ops::add (pair (2.0 / 3.0, 2.0 / 5.0, z), Ops::mul (pair (2.0 / 7.0, 2.0 / 9.0, z), z2));
+        const auto a1 = Ops::add (pair (2.0 / 11.0, 2.0 / 13.0, z), Ops::mul (pair (2.0 / 15.0, 2.0 / 17.0, z), z2));
+        const auto series = Ops::add (Ops::add (a0, Ops::mul (a1, z4)), Ops::mul (pair (2.0 / 19.0, 2.0 / 21.0, z), Ops::mul (z4, z4)));
         const auto r = Ops::mul (z, series);
         const auto halfSquare = Ops::mul (Ops::mul (Ops::broadcast (0.5), f), f);
         const auto tail = Ops::add (Ops::mul (s, Ops::add (halfSquare, r)), Ops::mul (k, Ops::broadcast (lnTwoLow)));
@@ -53,22 +53,26 @@ struct VectorMath
         const auto n = Ops::sub (rounded, Ops::broadcast (roundingMagic));
         const auto r = Ops::sub (Ops::sub (x, Ops::mul (n, Ops::broadcast (lnTwoHigh))), Ops::mul (n, Ops::broadcast (lnTwoLow)));
 
-        // Taylor series of e^r to r^13, whose first omitted term is below 1e-17 relative.
-        double inverseFactorial[14] = { 1.0 };
-
-        for (int i = 1; i < 14; ++i)
-            inverseFactorial[i] = inverseFactorial[i - 1] / i;
-
-        auto series = Ops::broadcast (inverseFactorial[13]);
-
-        for (int i = 12; i >= 0; --i)
-            series = Ops::add (Ops::broadcast (inverseFactorial[i]), Ops::mul (r, series));
+        // e^r = 1 + (r + r^2 (1/2! + r/3! + ... + r^11/13!)): the Taylor series to r^13, whose
+        // first omitted term is below 1e-17 relative, with the small terms summed first.
+        const auto r2 = Ops::mul (r, r), r4 = Ops::mul (r2, r2);
+        const auto a0 = Ops::add (pair (inverseFactorial (2), inverseFactorial (3), r), Ops::mul (pair (inverseFactorial (4), inverseFactorial (5), r), r2));
+        const auto a1 = Ops::add (pair (inverseFactorial (6), inverseFactorial (7), r), Ops::mul (pair (inverseFactorial (8), inverseFactorial (9), r), r2));
+        const auto a2 = Ops::add (pair (inverseFactorial (10), inverseFactorial (11), r), Ops::mul (pair (inverseFactorial (12), inverseFactorial (13), r), r2));
+        const auto higher = Ops::add (Ops::add (a0, Ops::mul (a1, r4)), Ops::mul (a2, Ops::mul (r4, r4)));
+        const auto series = Ops::add (Ops::broadcast (1.0), Ops::add (r, Ops::mul (r2, higher)));
 
         const auto exponent = Ops::addBits (Ops::subBits (Ops::bitsOf (rounded), Ops::broadcastBits (roundingMagicBits)), Ops::broadcastBits (exponentBias));
         return Ops::mul (series, Ops::fromBits (Ops::shiftLeft52 (exponent)));
     }
 
 private:
+    // The polynomials are evaluated in Estrin's scheme, pairs of terms combined by powers of
+    // the argument, which keeps the chain of dependent operations short.
+    static Vector pair (double c0, double c1, Vector x) noexcept { return Ops::add (Ops::broadcast (c0), Ops::mul (Ops::broadcast (c1), x)); }
+
+    static constexpr double inverseFactorial (int n) noexcept { return n <= 1 ? 1.0 : inverseFactorial (n - 1) / n; }
+
     static constexpr std::int64_t fractionMask = 0x000fffffffffffff;
     static constexpr std::int64_t exponentOfOne = 0x3ff0000000000000;
     static constexpr std::int64_t exponentBias = 1023;

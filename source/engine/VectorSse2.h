@@ -46,8 +46,11 @@ struct VectorSse2
     static Vector greater (Vector a, Vector b) noexcept { return _mm_cmpgt_pd (a, b); }
     static Vector greaterOrEqual (Vector a, Vector b) noexcept { return _mm_cmpge_pd (a, b); }
     static Vector lessOrEqual (Vector a, Vector b) noexcept { return _mm_cmple_pd (a, b); }
+    static Vector equal (Vector a, Vector b) noexcept { return _mm_cmpeq_pd (a, b); }
     static Vector notEqual (Vector a, Vector b) noexcept { return _mm_cmpneq_pd (a, b); }
     static Vector bitAnd (Vector a, Vector b) noexcept { return _mm_and_pd (a, b); }
+    /** b where a is not set. */
+    static Vector bitAndNot (Vector a, Vector b) noexcept { return _mm_andnot_pd (a, b); }
     static Vector bitOr (Vector a, Vector b) noexcept { return _mm_or_pd (a, b); }
     static Vector select (Vector mask, Vector whereSet, Vector elsewhere) noexcept { return _mm_or_pd (_mm_and_pd (mask, whereSet), _mm_andnot_pd (mask, elsewhere)); }
     static bool any (Vector mask) noexcept { return _mm_movemask_pd (mask) != 0; }

@@ -4,6 +4,7 @@
 #include "support/ReferenceTrimEngine.h"
 #include "support/TestSignals.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -44,6 +45,45 @@ TrimEngine preparedEngine (double sampleRate = 48000.0)
     TrimEngine engine;
     engine.prepare (sampleRate);
     return engine;
+}
+
+/** Both instruction sets of the block kernel that this processor runs. */
+std::vector<TrimEngine::InstructionSet> instructionSets()
+{
+    std::vector<TrimEngine::InstructionSet> sets { TrimEngine::InstructionSet::portable };
+
+    if (TrimEngine::fastestInstructionSet() == TrimEngine::InstructionSet::avx2)
+        sets.push_back (TrimEngine::InstructionSet::avx2);
+
+    return sets;
+}
+
+TrimEngine preparedEngine (TrimEngine::InstructionSet set, double sampleRate = 48000.0)
+{
+    TrimEngine::useInstructionSet (set);
+    TrimEngine engine = preparedEngine (sampleRate);
+    TrimEngine::useInstructionSet (TrimEngine::fastestInstructionSet());
+    return engine;
+}
+
+/** A follower of the engine equals the formulas' to the last bit, except where the formulas'
+    has decayed below 1e-30, which the engine sets to 0 rather than let it turn subnormal.
+*/
+bool sameFollower (double engine, double formulas)
+{
+    return engine == formulas || (engine == 0.0 && formulas < 1e-29);
+}
+
+/** The parameter values of frame i in the sweeps: Level glides through its range now and
+    then, Sense and Amount step every few hundred frames, Side Chain every few thousand.
+*/
+TrimEngine::Parameters sweptParameters (const Settings& s, std::size_t i)
+{
+    const double level = (i / 24000) % 5 == 4 ? std::fmod ((double) i / 120000.0, 1.0) : s.level;
+    const double sense = (i / 700) % 5 == 4 ? std::fmod (s.sense + 0.35, 1.0) : s.sense;
+    const double amount = (i / 300) % 9 == 8 ? 1.0 - s.amount : s.amount;
+    const double sideChain = (i / 5000) % 4 == 3 ? 0.0 : s.sideChain;
+    return { level, sense, amount, sideChain };
 }
 } // namespace
 
@@ -87,15 +127,12 @@ TEST (TrimEngine, DetectorFiltersAreTheDesignedBiquads)
     EXPECT_NEAR (high.a2, 1 - std::sin (wh) / 1.6, 1e-15);
 }
 
-// The optimised kernel against the literal formulas, sample by sample, over minutes of
-// speech-like audio with parameter moves and a side-chain, at several settings.
-TEST (TrimEngine, MatchesTheFormulasOverMinutesOfAudio)
+// The kernel against the literal formulas, frame by frame, over the sweeps at several sample
+// rates and on both instruction sets: the outputs within 1e-12, and the detector's and the
+// followers' states to the last bit, since a detector fault may not show in the output
+// (the band follower reaches it only through the threshold comparison).
+TEST (TrimEngine, MatchesTheFormulasOverTheSweeps)
 {
-    const double fs = 48000.0;
-    const auto left = TestSignals::speechLike (fs, 60.0, 1);
-    const auto right = TestSignals::speechLike (fs, 60.0, 2);
-    const auto side = TestSignals::speechLike (fs, 60.0, 3);
-
     const Settings settings[] = {
         defaults,
         { 0.5, 0.5, 0.5, 0.5 },
@@ -103,30 +140,126 @@ TEST (TrimEngine, MatchesTheFormulasOverMinutesOfAudio)
         { 1.0, 1.0, 0.8, 0.25 },
     };
 
-    for (const auto& s : settings)
+    for (const auto set : instructionSets())
     {
-        SCOPED_TRACE (testing::Message() << "level " << s.level << " sense " << s.sense << " amount " << s.amount << " side chain " << s.sideChain);
-        TrimEngine engine = preparedEngine (fs);
-        ReferenceTrimEngine reference;
-        reference.prepare (fs);
-        int mismatches = 0;
-
-        for (std::size_t i = 0; i < left.size() && mismatches < 5; ++i)
+        for (const double fs : { 44100.0, 48000.0, 96000.0 })
         {
-            // Sweep Level slowly through its range too, so the cached conversions are exercised.
-            const double level = (i / 96000) % 7 == 6 ? std::fmod ((double) i / 480000.0, 1.0) : s.level;
-            double outL, outR, refL, refR;
-            engine.processSample (left[i], right[i], side[i], side[i] * 0.5, outL, outR, level, s.sense, s.amount, s.sideChain, false);
-            reference.processSample (left[i], right[i], side[i], side[i] * 0.5, refL, refR, level, s.sense, s.amount, s.sideChain, false);
+            const auto left = TestSignals::speechLike (fs, 5.0, 1);
+            const auto right = TestSignals::speechLike (fs, 5.0, 2);
+            const auto side = TestSignals::speechLike (fs, 5.0, 3);
 
-            if (! closeRelative (outL, refL, 1e-12) || ! closeRelative (outR, refR, 1e-12))
+            for (const auto& s : settings)
             {
-                ++mismatches;
-                ADD_FAILURE() << "sample " << i << ": " << outL << " / " << refL << ", " << outR << " / " << refR;
+                SCOPED_TRACE (testing::Message() << "instruction set " << (int) set << ", " << fs << " Hz, level " << s.level << " sense " << s.sense << " amount " << s.amount << " side chain " << s.sideChain);
+                TrimEngine engine = preparedEngine (set, fs);
+                ReferenceTrimEngine reference;
+                reference.prepare (fs);
+
+                for (std::size_t i = 0; i < left.size(); ++i)
+                {
+                    const auto p = sweptParameters (s, i);
+                    double outL, outR, refL, refR;
+                    engine.processSample (left[i], right[i], side[i], side[i] * 0.5, outL, outR, p.level, p.sense, p.amount, p.sideChain, false);
+                    reference.processSample (left[i], right[i], side[i], side[i] * 0.5, refL, refR, p.level, p.sense, p.amount, p.sideChain, false);
+
+                    ASSERT_TRUE (closeRelative (outL, refL, 1e-12) && closeRelative (outR, refR, 1e-12)) << "sample " << i << ": " << outL << " / " << refL << ", " << outR << " / " << refR;
+                    ASSERT_TRUE (sameFollower (engine.getPeakEnvelope(), reference.peak)) << "peak, sample " << i;
+                    ASSERT_TRUE (sameFollower (engine.getBandEnvelope(), reference.band)) << "band, sample " << i;
+                    ASSERT_TRUE (sameFollower (engine.getGateFactor(), reference.gate)) << "gate, sample " << i;
+                    ASSERT_TRUE (sameFollower (engine.getSideChainEnvelope(), reference.side)) << "side chain, sample " << i;
+                }
             }
         }
+    }
+}
 
-        EXPECT_TRUE (closeRelative (engine.getGateFactor(), reference.gate, 1e-12) || reference.gate < 1e-29);
+// Blocks of any size, with the parameters changing inside them, give the very results of
+// frame-by-frame processing on either instruction set; mono reads and writes the left
+// channel only.
+TEST (TrimEngine, BlocksOfAnySizeMatchFrameByFrameProcessing)
+{
+    const double fs = 48000.0;
+    const Settings s { 0.5, 0.5, 0.5, 0.5 };
+    const auto speechL = TestSignals::speechLike (fs, 4.0, 1), speechR = TestSignals::speechLike (fs, 4.0, 2);
+    auto side = TestSignals::speechLike (fs, 4.0, 3);
+
+    for (auto& sample : side)
+        sample *= 4.0;
+
+    for (const bool mono : { false, true })
+    {
+        std::vector<double> expectedL (speechL.size()), expectedR (speechL.size());
+        TrimEngine frameByFrame = preparedEngine (TrimEngine::InstructionSet::portable, fs);
+
+        for (std::size_t i = 0; i < speechL.size(); ++i)
+        {
+            const auto p = sweptParameters (s, i);
+            frameByFrame.processSample (speechL[i], mono ? speechL[i] : speechR[i], side[i], side[i], expectedL[i], expectedR[i], p.level, p.sense, p.amount, p.sideChain, mono);
+        }
+
+        for (const auto set : instructionSets())
+        {
+            for (const int blockSize : { 1, 3, 7, 64, 65, 127, 1000, 4096 })
+            {
+                SCOPED_TRACE (testing::Message() << (mono ? "mono" : "stereo") << ", instruction set " << (int) set << ", blocks of " << blockSize);
+                TrimEngine engine = preparedEngine (set, fs);
+                auto left = speechL, right = speechR;
+                const auto untouchedRight = right;
+                double peakLeft = 0.0, peakRight = 0.0;
+
+                for (std::size_t start = 0; start < left.size(); start += (std::size_t) blockSize)
+                {
+                    const int length = (int) std::min<std::size_t> ((std::size_t) blockSize, left.size() - start);
+                    const TrimEngine::Channels<double> channels { left.data() + start, mono ? nullptr : right.data() + start, side.data() + start, nullptr };
+                    const auto peaks = engine.processBlock (channels, length, [&] (int i)
+                                                            { return sweptParameters (s, start + (std::size_t) i); });
+                    peakLeft = std::max (peakLeft, peaks.left);
+                    peakRight = std::max (peakRight, peaks.right);
+                }
+
+                EXPECT_EQ (left, expectedL);
+                EXPECT_EQ (right, mono ? untouchedRight : expectedR);
+                EXPECT_EQ (engine.getBandEnvelope(), frameByFrame.getBandEnvelope());
+                EXPECT_EQ (engine.getGateFactor(), frameByFrame.getGateFactor());
+
+                double expectedPeakLeft = 0.0, expectedPeakRight = 0.0;
+
+                for (std::size_t i = 0; i < left.size(); ++i)
+                {
+                    expectedPeakLeft = std::max (expectedPeakLeft, std::abs (expectedL[i]));
+                    expectedPeakRight = std::max (expectedPeakRight, std::abs (expectedR[i]));
+                }
+
+                EXPECT_EQ (peakLeft, expectedPeakLeft);
+
+                if (! mono)
+                    EXPECT_EQ (peakRight, expectedPeakRight);
+            }
+        }
+    }
+}
+
+// Single-precision blocks are widened into the kernel and rounded on the way out.
+TEST (TrimEngine, SinglePrecisionBlocksRoundTheDoubleResults)
+{
+    const auto speech = TestSignals::speechLike (48000.0, 1.0, 8);
+    std::vector<float> floats (speech.begin(), speech.end());
+    std::vector<double> doubles (floats.begin(), floats.end());
+
+    for (const auto set : instructionSets())
+    {
+        TrimEngine floatEngine = preparedEngine (set), doubleEngine = preparedEngine (set);
+        auto f = floats;
+        auto d = doubles;
+        const auto parameters = [] (int)
+        { return TrimEngine::Parameters { 0.3, 0.1, 0.6, 0.4 }; };
+        floatEngine.processBlock (TrimEngine::Channels<float> { f.data(), nullptr, f.data(), nullptr }, 333, parameters);
+        doubleEngine.processBlock (TrimEngine::Channels<double> { d.data(), nullptr, d.data(), nullptr }, 333, parameters);
+
+        for (std::size_t i = 0; i < 333; ++i)
+            ASSERT_EQ (f[i], (float) d[i]) << i;
+
+        EXPECT_EQ (f[333], floats[333]);
     }
 }
 
@@ -285,35 +418,66 @@ TEST (TrimEngine, MonoNeverWritesTheRightOutput)
     }
 }
 
-// One NaN or infinity from a faulty plug-in upstream must not break the level riding:
-// it is treated as silence, and the engine continues exactly as if it had been.
-TEST (TrimEngine, NonFiniteSamplesAreTreatedAsSilence)
+// One NaN, infinity or absurdly large number from a faulty plug-in upstream must not break
+// the level riding: it is treated as silence, and the engine continues exactly as if it
+// had been. (A sample near 1e300 used to overflow the detector filters and leave NaN in the
+// band follower for good, keeping the gate shut even after a new preparation.)
+TEST (TrimEngine, NonFiniteAndAbsurdSamplesAreTreatedAsSilence)
 {
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double values[] = { nan, -nan, inf, -inf, 1e300, -1e300, std::numeric_limits<double>::max(), 1.0000001e10, -3e15 };
     const auto speech = TestSignals::speechLike (48000.0, 3.0, 5);
     const auto side = TestSignals::speechLike (48000.0, 3.0, 6);
-
-    auto hostile = speech, hostileSide = side, cleaned = speech, cleanedSide = side;
-    const std::size_t positions[] = { 1000, 30000, 30001, 70000 };
-    const double values[] = { nan, inf, -inf, -nan };
-
-    for (std::size_t k = 0; k < 4; ++k)
-    {
-        hostile[positions[k]] = values[k];
-        hostileSide[positions[k] + 5] = values[3 - k];
-        cleaned[positions[k]] = 0.0;
-        cleanedSide[positions[k] + 5] = 0.0;
-    }
-
-    TrimEngine faulty = preparedEngine(), clean = preparedEngine();
     const Settings s { 0.5, 0.2, 0.6, 0.7 };
-    const auto out = run (faulty, hostile, hostile, hostileSide, s);
-    const auto expected = run (clean, cleaned, cleaned, cleanedSide, s);
 
-    EXPECT_EQ (out, expected);
-    EXPECT_TRUE (std::isfinite (faulty.getPeakEnvelope()) && std::isfinite (faulty.getBandEnvelope()));
-    EXPECT_TRUE (std::isfinite (faulty.getGateFactor()) && std::isfinite (faulty.getSideChainEnvelope()));
+    for (const double value : values)
+    {
+        for (const auto set : instructionSets())
+        {
+            SCOPED_TRACE (testing::Message() << value << ", instruction set " << (int) set);
+            auto hostile = speech, hostileSide = side, cleaned = speech, cleanedSide = side;
+
+            for (const std::size_t position : { 1000, 30000, 30001, 70000 })
+            {
+                hostile[position] = hostileSide[position + 5] = value;
+                cleaned[position] = cleanedSide[position + 5] = 0.0;
+            }
+
+            TrimEngine faulty = preparedEngine (set), clean = preparedEngine (set);
+            const auto out = run (faulty, hostile, hostile, hostileSide, s);
+            const auto expected = run (clean, cleaned, cleaned, cleanedSide, s);
+
+            EXPECT_EQ (out, expected);
+            EXPECT_EQ (faulty.getBandEnvelope(), clean.getBandEnvelope());
+            EXPECT_EQ (faulty.getGateFactor(), clean.getGateFactor());
+            EXPECT_EQ (faulty.getSideChainEnvelope(), clean.getSideChainEnvelope());
+        }
+    }
+}
+
+// Up to +200 dBFS a sample is taken as signal, and the loudest leaves every state finite:
+// an in-band tone opens the gate again afterwards.
+TEST (TrimEngine, LoudestAcceptedSamplesLeaveTheStateFinite)
+{
+    for (const auto set : instructionSets())
+    {
+        TrimEngine engine = preparedEngine (set);
+        const auto square = TestSignals::square (48000.0, 0.5, 500.0, TrimEngine::largestSample);
+        const auto out = run (engine, square, square, square, { 0.0, 1.0, 0.5, 0.5 });
+
+        for (const double state : { engine.getPeakEnvelope(), engine.getBandEnvelope(), engine.getGateFactor(), engine.getSideChainEnvelope() })
+            EXPECT_TRUE (std::isfinite (state));
+
+        EXPECT_TRUE (std::all_of (out.begin(), out.end(), [] (double x)
+                                  { return std::isfinite (x); }));
+        EXPECT_NE (out.back(), 0.0);
+
+        engine.prepare (48000.0);
+        const auto tone = TestSignals::sine (48000.0, 4.0, 600.0, 0.1);
+        run (engine, tone, tone, {}, defaults);
+        EXPECT_GT (engine.getGateFactor(), 0.99);
+    }
 }
 
 // After a loud passage and long digital silence the followers must reach exact zero

@@ -5,7 +5,8 @@
 
 /** The level rider's formulas written out literally, step by step, with no shortcuts:
     the yardstick the optimised TrimEngine is measured against. The one addition is that
-    non-finite samples are treated like tiny ones, as the product does.
+    non-finite samples, and samples beyond +200 dBFS that no real signal reaches, are
+    treated like tiny ones, as the product does.
 */
 class ReferenceTrimEngine
 {
@@ -85,7 +86,7 @@ private:
         double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
     };
 
-    static double clean (double x) { return std::isfinite (x) && std::abs (x) >= 1e-8 ? x : 0.0; }
+    static double clean (double x) { return std::isfinite (x) && std::abs (x) >= 1e-8 && std::abs (x) <= 1e10 ? x : 0.0; }
 
     static void follow (double& y, double x, double attack, double release) { y = x + (y - x) * (x > y ? attack : release); }
 
