@@ -11,6 +11,8 @@
 #include "VectorMath.h"
 #include "VectorSse2.h"
 
+#include <cstddef>
+
 namespace
 {
 using namespace BlockKernel;
@@ -29,6 +31,7 @@ struct ChunkKernel
     using Vector = typename Wide::Vector;
     using Math = VectorMath<Wide>;
     static constexpr int lanes = Wide::lanes;
+    static constexpr std::size_t laneCount = Wide::lanes;
 
     template <typename Sample>
     static void process (const Constants& k, State& s, Scratch& c, const Channels<Sample>& io, int n, Peaks& peaks) noexcept
@@ -96,7 +99,7 @@ struct ChunkKernel
         if (i + lanes <= n)
             return clean (Wide::loadSamples (samples + i));
 
-        Sample padded[lanes] = {};
+        Sample padded[laneCount] = {};
 
         for (int j = 0; i + j < n; ++j)
             padded[j] = samples[i + j];
@@ -113,7 +116,7 @@ struct ChunkKernel
             return;
         }
 
-        Sample padded[lanes];
+        Sample padded[laneCount];
         Wide::storeSamples (padded, v);
 
         for (int j = 0; i + j < n; ++j)
@@ -276,7 +279,7 @@ struct ChunkKernel
             }
         }
 
-        double lanePeaks[2][lanes];
+        double lanePeaks[2][laneCount];
         Wide::storeSamples (lanePeaks[0], peakL);
         Wide::storeSamples (lanePeaks[1], peakR);
 

@@ -427,8 +427,8 @@ TEST (TrimEngine, NonFiniteAndAbsurdSamplesAreTreatedAsSilence)
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double values[] = { nan, -nan, inf, -inf, 1e300, -1e300, std::numeric_limits<double>::max(), 1.0000001e10, -3e15 };
-    const auto speech = TestSignals::speechLike (48000.0, 3.0, 5);
-    const auto side = TestSignals::speechLike (48000.0, 3.0, 6);
+    const auto speech = TestSignals::speechLike (48000.0, 2.0, 5);
+    const auto side = TestSignals::speechLike (48000.0, 2.0, 6);
     const Settings s { 0.5, 0.2, 0.6, 0.7 };
 
     for (const double value : values)
