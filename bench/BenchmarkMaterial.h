@@ -7,6 +7,7 @@
 #include "engine/TrimEngine.h"
 #include "support/TestSignals.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,18 @@ struct ScopedInstructionSet
     ~ScopedInstructionSet() { TrimEngine::useInstructionSet (TrimEngine::fastestInstructionSet()); }
 };
 
+/** Speech-like material, made once per length and seed for the whole run. */
+inline const std::vector<double>& speech (std::uint32_t seed)
+{
+    static std::map<std::pair<double, std::uint32_t>, std::vector<double>> made;
+    auto& signal = made[{ seconds, seed }];
+
+    if (signal.empty())
+        signal = TestSignals::speechLike (sampleRate, seconds, seed);
+
+    return signal;
+}
+
 /** Main channels (one or two) followed by a stereo side-chain. Blocks are processed in
     place, one after the other; when the material runs out it is restored, untimed.
 */
@@ -78,7 +91,7 @@ public:
         for (int channel = 0; channel < pristine.getNumChannels(); ++channel)
         {
             const bool sideChain = channel >= pristine.getNumChannels() - 2;
-            const auto signal = TestSignals::speechLike (sampleRate, seconds, (std::uint32_t) channel + 1);
+            const auto& signal = speech ((std::uint32_t) channel + 1);
 
             for (int i = 0; i < length; ++i)
                 pristine.setSample (channel, i, (Sample) (signal[(std::size_t) i] * (sideChain ? c.sideChainGain : 1.0)));
