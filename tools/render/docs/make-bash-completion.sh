@@ -17,10 +17,10 @@ help=$("$tool" --help)
 # value), a tab, then its names.
 table=$(awk '
     /^ +-/ && match($0, /^ +/) && RLENGTH <= 6 {
-        spec = $0
-        sub(/^ +/, "", spec)
-        sub(/  .*$/, "", spec)
-        count = split(spec, names, ", ")
+        optionText = $0
+        sub(/^ +/, "", optionText)
+        sub(/  .*$/, "", optionText)
+        count = split(optionText, names, ", ")
         placeholder = ""
         if (split(names[count], last, " ") > 1) {
             names[count] = last[1]
