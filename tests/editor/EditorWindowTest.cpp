@@ -277,6 +277,10 @@ TEST (EditorWindow, RightClickOnTheFaceOffersTheZoomsAndTheChoiceResizesTheWindo
     EXPECT_EQ (items, juce::StringArray ({ "100 %", "150 %", "200 %", "300 %" }));
     ASSERT_NE (twoHundred, nullptr);
 
+    // A menu ignores clicks in its first quarter second, so that the click which opened it
+    // cannot choose an item; a user's hand is no quicker.
+    pumpMessages (400);
+
     const auto target = twoHundred->getScreenBounds().getCentre();
     ASSERT_TRUE (runXdotool ("mousemove --sync " + juce::String (target.x) + " " + juce::String (target.y) + " click 1"));
 

@@ -42,6 +42,15 @@ bool idleUntil (Vst2TestHost& host, Condition condition)
     return false;
 }
 
+void idleFor (Vst2TestHost& host, int milliseconds)
+{
+    for (int waited = 0; waited < milliseconds; waited += 10)
+    {
+        host.dispatch (Vst2::effEditIdle);
+        juce::Thread::sleep (10);
+    }
+}
+
 juce::Rectangle<int> editorRect (Vst2TestHost& host)
 {
     Vst2::ERect* rect = nullptr;
@@ -104,6 +113,10 @@ TEST (Vst2EditorPointer, TheZoomChosenOnTheFaceAsksTheHostForTheNewSizeAndOpensT
         ASSERT_TRUE (idleUntil (host, [&]
                                 { return window.popupWindows().size() == 1; }))
             << "no menu appeared";
+
+        // A menu ignores clicks in its first quarter second, so that the click which opened it
+        // cannot choose an item; a user's hand is no quicker.
+        idleFor (host, 400);
 
         // Four evenly spaced items: 100 %, 150 %, 200 %, 300 %. Choose the third.
         const auto menu = window.popupWindows().front();
