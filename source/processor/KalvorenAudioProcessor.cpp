@@ -163,11 +163,13 @@ void KalvorenAudioProcessor::process (juce::AudioBuffer<Sample>& buffer)
     channels.sideRight = sideChainChannels > 1 ? buffer.getReadPointer (mainBusChannels + 1) : nullptr;
 
     // Hosts automate from other threads, so the parameters are read afresh for every frame.
+    // The lambda holds the parameters themselves: each value is an atomic, whose reading
+    // would otherwise make the compiler fetch the pointers from this object again every frame.
     const auto peaks = engine.processBlock (channels,
                                             buffer.getNumSamples(),
-                                            [this] (int)
+                                            [level = levelParameter, sense = senseParameter, amount = amountParameter, sideChain = sideChainParameter] (int)
                                             {
-                                                return TrimEngine::Parameters { levelParameter->get(), senseParameter->get(), amountParameter->get(), sideChainParameter->get() };
+                                                return TrimEngine::Parameters { level->get(), sense->get(), amount->get(), sideChain->get() };
                                             });
 
     meterLeft.store (meterSegments (peaks.left), std::memory_order_relaxed);
