@@ -2,14 +2,13 @@
 
 // The block kernel, written once and compiled once per instruction set (BlockKernel*.cpp).
 // A chunk runs in four passes: parameter conversions and cleaned inputs; the recursions
-// (filters, followers, gate) frame by frame; the gains and the lift several frames at a time;
-// the mix, the meters' peaks and the results several frames at a time. Every pass rounds
+// (filters, followers, gate) frame by frame (Recursions*.h); the gains and the lift several
+// frames at a time; the mix, the meters' peaks and the results several frames at a time. Every pass rounds
 // each frame's arithmetic in the same order whatever the chunk or vector width, so results
 // do not depend on how a signal is cut into blocks, nor on the instruction set.
 
 #include "BlockKernel.h"
 #include "VectorMath.h"
-#include "VectorSse2.h"
 
 #include <cstddef>
 
@@ -25,7 +24,10 @@ inline double usableParameter (double value) noexcept
 
 inline double larger (double a, double b) noexcept { return a > b ? a : b; }
 
-template <typename Wide>
+/** The kernel for one instruction set: Wide does the arithmetic of several frames at once,
+    Recursions the frame-by-frame part.
+*/
+template <typename Wide, typename Recursions>
 struct ChunkKernel
 {
     using Vector = typename Wide::Vector;
@@ -38,7 +40,7 @@ struct ChunkKernel
     {
         convertParameters (s, c, n);
         loadInputs (c, io, n);
-        runRecursions (k, s, c, n);
+        Recursions::run (k, s, c, n);
         mixAndStore (c, io, n, peaks);
     }
 
@@ -151,97 +153,6 @@ struct ChunkKernel
             const auto side = Wide::max (Wide::abs (sideLeft), Wide::abs (sideRight));
             Wide::storeInterleaved (c.followerInput + 2 * i, peak, side);
         }
-    }
-
-    /** The part that cannot be vectorised across frames: each frame needs the previous one.
-        Both channels' filters run as one two-lane vector, and so do the peak and side-chain
-        followers; each sum keeps the formulas' order, so the detector is bit-identical to them.
-    */
-    static void runRecursions (const Constants& k, State& s, Scratch& c, int n) noexcept
-    {
-        using Two = VectorSse2;
-        const auto coefficient = [] (const double* biquad, int index)
-        { return Two::broadcast (biquad[index]); };
-        const auto lowB0 = coefficient (k.lowPass, 0), lowB1 = coefficient (k.lowPass, 1), lowB2 = coefficient (k.lowPass, 2);
-        const auto lowA1 = coefficient (k.lowPass, 3), lowA2 = coefficient (k.lowPass, 4);
-        const auto highB0 = coefficient (k.highPass, 0), highB1 = coefficient (k.highPass, 1), highB2 = coefficient (k.highPass, 2);
-        const auto highA1 = coefficient (k.highPass, 3), highA2 = coefficient (k.highPass, 4);
-        const auto tiny = Two::broadcast (tinySample), negligible = Two::broadcast (negligibleState);
-
-        auto lowX1 = _mm_loadu_pd (s.lowPassX1), lowX2 = _mm_loadu_pd (s.lowPassX2);
-        auto lowY1 = _mm_loadu_pd (s.lowPassY1), lowY2 = _mm_loadu_pd (s.lowPassY2);
-        auto highY1 = _mm_loadu_pd (s.highPassY1), highY2 = _mm_loadu_pd (s.highPassY2);
-
-        // Lane 0 the peak follower, lane 1 the side-chain follower.
-        const auto followerAttack = _mm_set_pd (k.sideChainAttack, k.peakAttack);
-        const auto followerRelease = _mm_set_pd (k.sideChainRelease, k.peakRelease);
-        auto envelopes = _mm_set_pd (s.sideChainEnvelope, s.peakEnvelope);
-
-        const auto bandAttack = _mm_set_sd (k.bandAttack), bandRelease = _mm_set_sd (k.bandRelease);
-        auto band = _mm_set_sd (s.bandEnvelope);
-        double gate = s.gateFactor;
-
-        for (int i = 0; i < n; ++i)
-        {
-            envelopes = follow (envelopes, Two::load (c.followerInput + 2 * i), followerAttack, followerRelease, negligible);
-            _mm_storel_pd (c.peakEnvelope + i, envelopes);
-            _mm_storeh_pd (c.sideChainEnvelope + i, envelopes);
-
-            const auto x = Two::load (c.detectorInput + 2 * i);
-            auto low = Two::sub (Two::sub (Two::add (Two::add (Two::mul (lowB0, x), Two::mul (lowB1, lowX1)), Two::mul (lowB2, lowX2)), Two::mul (lowA1, lowY1)), Two::mul (lowA2, lowY2));
-            low = Two::bitAnd (low, _mm_cmpge_pd (Two::abs (low), tiny));
-
-            // The high-pass filter's input memories are the low-pass filter's output memories.
-            auto high = Two::sub (Two::sub (Two::add (Two::add (Two::mul (highB0, low), Two::mul (highB1, lowY1)), Two::mul (highB2, lowY2)), Two::mul (highA1, highY1)), Two::mul (highA2, highY2));
-            high = Two::bitAnd (high, _mm_cmpge_pd (Two::abs (high), tiny));
-
-            lowX2 = lowX1;
-            lowX1 = x;
-            lowY2 = lowY1;
-            lowY1 = low;
-            highY2 = highY1;
-            highY1 = high;
-
-            const auto bandMagnitude = Two::abs (high);
-            band = follow (band, _mm_max_sd (bandMagnitude, _mm_unpackhi_pd (bandMagnitude, bandMagnitude)), bandAttack, bandRelease, negligible);
-
-            if (_mm_cvtsd_f64 (band) > c.threshold[i])
-            {
-                gate = 1.0 + (gate - 1.0) * k.gateOpen;
-            }
-            else
-            {
-                gate *= k.gateClose;
-
-                if (gate < negligibleState)
-                    gate = 0.0;
-            }
-
-            c.gateFactor[i] = gate;
-        }
-
-        _mm_storeu_pd (s.lowPassX1, lowX1);
-        _mm_storeu_pd (s.lowPassX2, lowX2);
-        _mm_storeu_pd (s.lowPassY1, lowY1);
-        _mm_storeu_pd (s.lowPassY2, lowY2);
-        _mm_storeu_pd (s.highPassY1, highY1);
-        _mm_storeu_pd (s.highPassY2, highY2);
-        s.peakEnvelope = _mm_cvtsd_f64 (envelopes);
-        s.sideChainEnvelope = _mm_cvtsd_f64 (_mm_unpackhi_pd (envelopes, envelopes));
-        s.bandEnvelope = _mm_cvtsd_f64 (band);
-        s.gateFactor = gate;
-    }
-
-    /** A follower's step y <- x + (y - x) c, c the attack coefficient when x > y and the
-        release coefficient otherwise. Attack is the faster (smaller) coefficient, so the
-        chosen product is always the larger of the two: a max gives the same double as the
-        comparison would. Values below negligibleState become 0.
-    */
-    static __m128d follow (__m128d y, __m128d x, __m128d attack, __m128d release, __m128d negligible) noexcept
-    {
-        const auto difference = _mm_sub_pd (y, x);
-        const auto next = _mm_add_pd (x, _mm_max_pd (_mm_mul_pd (difference, attack), _mm_mul_pd (difference, release)));
-        return _mm_and_pd (next, _mm_cmpge_pd (next, negligible));
     }
 
     /** out = h (g in gate + (1 - gate) in), in the formulas' order, with the gain g and the

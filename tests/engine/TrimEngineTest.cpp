@@ -199,7 +199,7 @@ TEST (TrimEngine, BlocksOfAnySizeMatchFrameByFrameProcessing)
 
         for (const auto set : instructionSets())
         {
-            for (const int blockSize : { 1, 3, 7, 64, 65, 127, 1000, 4096 })
+            for (const int blockSize : { 1, 2, 3, 7, 64, 65, 127, 1000, 4096 })
             {
                 SCOPED_TRACE (testing::Message() << (mono ? "mono" : "stereo") << ", instruction set " << (int) set << ", blocks of " << blockSize);
                 TrimEngine engine = preparedEngine (set, fs);
