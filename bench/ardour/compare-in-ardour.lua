@@ -1,8 +1,8 @@
 -- Runs under ardour7-lua, started by compare-in-ardour.sh:
 --   ardour7-lua compare-in-ardour.lua WORK_DIR MATERIAL SECONDS ROUNDS [KALVOREN_LV2_URI]
 -- Every measured bus takes the same material from one source bus, and Ardour's own per-plug-in
--- DSP timer is read after each timing. Each round is a fresh session whose bus order is rotated,
--- since the process graph runs the buses in that order and the first one meets colder caches.
+-- DSP timer is read after each timing. Each round is a fresh session whose bus order is rotated:
+-- the process graph runs the buses in that order, and a plug-in's timing depends on its place.
 
 local workDir, materialPath, seconds, rounds, kalvorenLv2Uri = arg[1], arg[2], tonumber (arg[3]), tonumber (arg[4]), arg[5] or ""
 local rate, period = 48000, 512
@@ -112,6 +112,7 @@ local function insertPlugin (source, plugin)
 	connectFromSource (source, 1, bus:input ():audio (0))
 	connectFromSource (source, 2, bus:input ():audio (1))
 	feedSideChain (source, bus, proc, plugin.label)
+	plugin.bus = bus
 	return proc:to_plugininsert ()
 end
 
@@ -166,11 +167,17 @@ for round = 1, rounds do
 	print ("\nRound " .. round .. ", buses run in this order: " .. table.concat (order, ", "))
 	-- Let instantiation and the first cycles pass before timing.
 	sleep (2)
+	-- Silence would time a different code path, so make sure the material comes through.
+	for _, plugin in ipairs (plugins) do
+		if plugin.bus:peak_meter ():meter_level (0, ARDOUR.MeterType.MeterPeak) < -90 then fail ("no sound out of " .. plugin.label) end
+	end
 	timePhase (round, 1)
 	setParameter (kalvorenVst2.insert, "Amount", 0.5)
 	setParameter (kalvorenVst2.insert, "SideChain", 0.5)
 	timePhase (round, 2)
-	for _, plugin in ipairs (plugins) do plugin.insert = nil end
+	for _, plugin in ipairs (plugins) do
+		plugin.insert, plugin.bus = nil, nil
+	end
 	source = nil
 	collectgarbage ()
 	close_session ()
