@@ -1,8 +1,8 @@
 -- Runs under ardour7-lua, started by compare-in-ardour.sh:
 --   ardour7-lua compare-in-ardour.lua WORK_DIR MATERIAL SECONDS ROUNDS [KALVOREN_LV2_URI]
 -- Every measured bus takes the same material from one source bus, and Ardour's own per-plug-in
--- DSP timer is read after each timing. Each round is a fresh session whose bus order is rotated:
--- the process graph runs the buses in that order, and a plug-in's timing depends on its place.
+-- DSP timer is read after each timing. Each round is a fresh session that adds the buses in a
+-- rotated order, since a plug-in's timing depends on which plug-ins ran just before it.
 
 local workDir, materialPath, seconds, rounds, kalvorenLv2Uri = arg[1], arg[2], tonumber (arg[3]), tonumber (arg[4]), arg[5] or ""
 local rate, period = 48000, 512
@@ -159,12 +159,11 @@ for round = 1, rounds do
 	openSession (workDir .. "/round-" .. round)
 	local source = newSource ()
 	local order = {}
-	for i = 0, #plugins - 1 do
-		local plugin = plugins[(round - 1 + i) % #plugins + 1]
-		plugin.insert = insertPlugin (source, plugin)
-		order[#order + 1] = plugin.label
-	end
-	print ("\nRound " .. round .. ", buses run in this order: " .. table.concat (order, ", "))
+	for i = 0, #plugins - 1 do order[#order + 1] = plugins[(round - 1 + i) % #plugins + 1] end
+	local labels = {}
+	for _, plugin in ipairs (order) do labels[#labels + 1] = plugin.label end
+	print ("\nRound " .. round .. ", buses added in this order: " .. table.concat (labels, ", "))
+	for _, plugin in ipairs (order) do plugin.insert = insertPlugin (source, plugin) end
 	-- Let instantiation and the first cycles pass before timing.
 	sleep (2)
 	-- Silence would time a different code path, so make sure the material comes through.
