@@ -234,6 +234,24 @@ TEST (Vst2Processing, InPlaceBuffersGiveTheSameOutput)
     EXPECT_EQ (buffers[1], direct[1]);
 }
 
+// Kalvoren has no use for the transport, and some hosts work out the whole musical position
+// for every request; the host still hears everything else (see the chunk and identity tests).
+TEST (Vst2Processing, BlocksDoNotAskTheHostForTheTransport)
+{
+    const Material material (0.5);
+    Vst2TestHost first (hostSettings()), second (hostSettings());
+    ASSERT_NE (first.createAndStart(), nullptr);
+    ASSERT_NE (second.createAndStart(), nullptr);
+
+    for (auto* host : { &first, &second })
+    {
+        host->setParameterValues (riding);
+        const auto output = runThroughHost<float> (*host, material);
+        EXPECT_EQ (output, runThroughProcessor<float> (riding, material));
+        EXPECT_EQ (host->timeQueries, 0);
+    }
+}
+
 TEST (Vst2Processing, OfflineHostsStillGetTheSameOutput)
 {
     auto settings = hostSettings();

@@ -189,6 +189,7 @@ Vst2::VstIntPtr Vst2TestHost::answer (Vst2::VstInt32 opcode, Vst2::VstInt32 inde
             return settings.processLevel;
 
         case Vst2::audioMasterGetTime:
+            ++timeQueries;
             return reinterpret_cast<Vst2::VstIntPtr> (&timeInfo);
 
         case Vst2::audioMasterCanDo:

@@ -68,6 +68,7 @@ public:
     std::atomic<bool> versionQueryWasClean { true };
     std::atomic<int> automations { 0 };
     std::atomic<int> lastAutomatedIndex { -1 };
+    std::atomic<int> timeQueries { 0 };
 
     /** The editor window size the plug-in last asked for (audioMasterSizeWindow), 0 x 0 before any request. */
     std::atomic<int> requestedWidth { 0 };
