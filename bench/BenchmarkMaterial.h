@@ -77,7 +77,8 @@ inline const std::vector<double>& speech (std::uint32_t seed)
 }
 
 /** Main channels (one or two) followed by a stereo side-chain. Blocks are processed in
-    place, one after the other; when the material runs out it is restored, untimed.
+    place, one after the other; when the material runs out it is restored, untimed. An
+    after-silence case first runs through silence, untimed.
 */
 template <typename Sample>
 class Material
@@ -85,6 +86,7 @@ class Material
 public:
     explicit Material (const Case& c)
         : pristine ((c.mono ? 1 : 2) + 2, (int) (sampleRate * seconds))
+        , afterSilence (c.afterSilence)
     {
         const int length = pristine.getNumSamples();
 
@@ -102,6 +104,35 @@ public:
 
     int numChannels() const { return pristine.getNumChannels(); }
 
+    template <typename Process>
+    void run (benchmark::State& state, Process&& process)
+    {
+        if (afterSilence)
+            runSilence (process);
+
+        int start = 0;
+
+        for (auto _ : state)
+        {
+            juce::AudioBuffer<Sample> block (working.getArrayOfWritePointers(), numChannels(), start, blockSize);
+            process (block);
+            benchmark::DoNotOptimize (block.getReadPointer (0));
+            start += blockSize;
+
+            if (start + blockSize > working.getNumSamples())
+            {
+                state.PauseTiming();
+                working.makeCopyOf (pristine);
+                start = 0;
+                state.ResumeTiming();
+            }
+        }
+
+        state.SetItemsProcessed (state.iterations() * blockSize);
+        state.counters["x_real_time"] = benchmark::Counter ((double) state.iterations() * blockSize / sampleRate, benchmark::Counter::kIsRate);
+    }
+
+private:
     /** A loud passage and then (outside the smoke run) a minute of digital silence, so every follower has decayed
         all the way; the material becomes silence for the timed part.
     */
@@ -129,32 +160,7 @@ public:
         working.clear();
     }
 
-    template <typename Process>
-    void run (benchmark::State& state, Process&& process)
-    {
-        int start = 0;
-
-        for (auto _ : state)
-        {
-            juce::AudioBuffer<Sample> block (working.getArrayOfWritePointers(), numChannels(), start, blockSize);
-            process (block);
-            benchmark::DoNotOptimize (block.getReadPointer (0));
-            start += blockSize;
-
-            if (start + blockSize > working.getNumSamples())
-            {
-                state.PauseTiming();
-                working.makeCopyOf (pristine);
-                start = 0;
-                state.ResumeTiming();
-            }
-        }
-
-        state.SetItemsProcessed (state.iterations() * blockSize);
-        state.counters["x_real_time"] = benchmark::Counter ((double) state.iterations() * blockSize / sampleRate, benchmark::Counter::kIsRate);
-    }
-
-private:
     juce::AudioBuffer<Sample> pristine, working;
+    const bool afterSilence;
 };
 } // namespace BenchmarkMaterial

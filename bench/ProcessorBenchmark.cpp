@@ -37,10 +37,6 @@ void runProcessor (benchmark::State& state, const Case& c, TrimEngine::Instructi
     Material<Sample> material (c);
     juce::MidiBuffer midi;
 
-    if (c.afterSilence)
-        material.runSilence ([&] (juce::AudioBuffer<Sample>& block)
-                             { processor->processBlock (block, midi); });
-
     material.run (state, [&] (juce::AudioBuffer<Sample>& block)
                   { processor->processBlock (block, midi); });
 }
@@ -87,9 +83,6 @@ void runLiteralFormulas (benchmark::State& state, const Case& c)
 
         benchmark::DoNotOptimize (meters);
     };
-
-    if (c.afterSilence)
-        material.runSilence (process);
 
     material.run (state, process);
 }

@@ -26,9 +26,6 @@ void runEngine (benchmark::State& state, const Case& c, TrimEngine::InstructionS
 
     Material<double> material (c);
 
-    if (c.afterSilence)
-        material.runSilence (process);
-
     material.run (state, process);
 }
 
