@@ -238,6 +238,10 @@ TEST (Vst2Processing, InPlaceBuffersGiveTheSameOutput)
 // for every request; the host still hears everything else (see the chunk and identity tests).
 TEST (Vst2Processing, BlocksDoNotAskTheHostForTheTransport)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "the Windows module keeps JUCE's own entry point, which JUCE exports by its name";
+#endif
+
     const Material material (0.5);
     Vst2TestHost first (hostSettings()), second (hostSettings());
     ASSERT_NE (first.createAndStart(), nullptr);
