@@ -46,16 +46,22 @@ struct Channels
     }
 };
 
+/** Retention factors of the one-pole followers and the gate. */
+struct FollowerCoefficients
+{
+    double peakAttack = 0, peakRelease = 0;
+    double bandAttack = 0, bandRelease = 0;
+    double gateOpen = 0, gateClose = 0;
+    double sideChainAttack = 0, sideChainRelease = 0;
+};
+
 /** Everything the per-frame arithmetic reads but never changes. The biquads are divided by
     a0 once: b0, b1, b2, a1, a2. Dividing here yields the very same doubles as dividing at
     every step, so the filter output is unchanged.
 */
 struct Constants
 {
-    double peakAttack = 0, peakRelease = 0;
-    double bandAttack = 0, bandRelease = 0;
-    double gateOpen = 0, gateClose = 0;
-    double sideChainAttack = 0, sideChainRelease = 0;
+    FollowerCoefficients followers;
     double lowPass[5] = {}, highPass[5] = {};
 };
 

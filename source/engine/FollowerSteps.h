@@ -1,8 +1,7 @@
 #pragma once
 
 #include "BlockKernel.h"
-
-#include <emmintrin.h>
+#include "VectorSse2.h"
 
 // Internal linkage: the kernel is compiled once per instruction set, and no function built
 // for one may stand in for another's at link time.
@@ -15,7 +14,7 @@ namespace
 class FollowerSteps
 {
 public:
-    FollowerSteps (const BlockKernel::Constants& k, const BlockKernel::State& s) noexcept
+    FollowerSteps (const BlockKernel::FollowerCoefficients& k, const BlockKernel::State& s) noexcept
         : inputAttack (_mm_set_pd (k.sideChainAttack, k.peakAttack))
         , inputRelease (_mm_set_pd (k.sideChainRelease, k.peakRelease))
         , bandAttack (_mm_set_sd (k.bandAttack))
@@ -42,7 +41,7 @@ public:
     */
     void followBand (__m128d detectorBand, BlockKernel::Scratch& c, int i) noexcept
     {
-        const auto magnitude = _mm_andnot_pd (_mm_set1_pd (-0.0), detectorBand);
+        const auto magnitude = VectorSse2::abs (detectorBand);
         band = follow (band, _mm_max_sd (magnitude, _mm_unpackhi_pd (magnitude, magnitude)), bandAttack, bandRelease);
 
         if (_mm_cvtsd_f64 (band) > c.threshold[i])

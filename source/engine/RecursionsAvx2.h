@@ -1,8 +1,7 @@
 #pragma once
 
 #include "FollowerSteps.h"
-
-#include <immintrin.h>
+#include "VectorAvx2.h"
 
 // Internal linkage: the kernel is compiled once per instruction set, and no function built
 // for one may stand in for another's at link time.
@@ -38,7 +37,7 @@ struct RecursionsAvx2
         const auto sample = [&c] (int frame)
         { return _mm_load_pd (c.detectorInput + 2 * frame); };
         const auto lastX = sample (n - 1), previousX = n > 1 ? sample (n - 2) : _mm_loadu_pd (s.lowPassX1);
-        FollowerSteps followers (k, s);
+        FollowerSteps followers (k.followers, s);
 
         followers.followInputs (c, 0);
         lanes.advance (sample (0));
@@ -90,8 +89,7 @@ private:
     static __m256d step (const Filters& f, __m256d in, __m256d in1, __m256d in2, __m256d out1, __m256d out2) noexcept
     {
         const auto y = _mm256_sub_pd (_mm256_sub_pd (_mm256_add_pd (_mm256_add_pd (_mm256_mul_pd (f.b0, in), _mm256_mul_pd (f.b1, in1)), _mm256_mul_pd (f.b2, in2)), _mm256_mul_pd (f.a1, out1)), _mm256_mul_pd (f.a2, out2));
-        const auto magnitude = _mm256_andnot_pd (_mm256_set1_pd (-0.0), y);
-        return _mm256_and_pd (y, _mm256_cmp_pd (magnitude, _mm256_set1_pd (BlockKernel::tinySample), _CMP_GE_OQ));
+        return VectorAvx2::bitAnd (y, VectorAvx2::greaterOrEqual (VectorAvx2::abs (y), VectorAvx2::broadcast (BlockKernel::tinySample)));
     }
 
     /** The filters' lanes with their inputs and outputs one and two steps back. */

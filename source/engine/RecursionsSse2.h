@@ -25,7 +25,7 @@ struct RecursionsSse2
         auto lowX1 = _mm_loadu_pd (s.lowPassX1), lowX2 = _mm_loadu_pd (s.lowPassX2);
         auto lowY1 = _mm_loadu_pd (s.lowPassY1), lowY2 = _mm_loadu_pd (s.lowPassY2);
         auto highY1 = _mm_loadu_pd (s.highPassY1), highY2 = _mm_loadu_pd (s.highPassY2);
-        FollowerSteps followers (k, s);
+        FollowerSteps followers (k.followers, s);
 
         for (int i = 0; i < n; ++i)
         {
@@ -58,7 +58,7 @@ struct RecursionsSse2
 
     static __m128d withoutTinyValues (__m128d v) noexcept
     {
-        return _mm_and_pd (v, _mm_cmpge_pd (_mm_andnot_pd (_mm_set1_pd (-0.0), v), _mm_set1_pd (BlockKernel::tinySample)));
+        return VectorSse2::bitAnd (v, VectorSse2::greaterOrEqual (VectorSse2::abs (v), VectorSse2::broadcast (BlockKernel::tinySample)));
     }
 };
 } // namespace

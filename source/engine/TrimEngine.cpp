@@ -97,6 +97,7 @@ void TrimEngine::prepare (double sampleRate)
     kernel = instructionSet == InstructionSet::avx2 ? BlockKernel::avx2Entry() : BlockKernel::portableEntry();
 #endif
 
+    auto& followers = constants.followers;
     followers.peakAttack = followerCoefficient (sampleRate, 1.25);
     followers.peakRelease = followerCoefficient (sampleRate, 200.0);
     followers.bandAttack = followerCoefficient (sampleRate, 10.0);
@@ -105,15 +106,6 @@ void TrimEngine::prepare (double sampleRate)
     followers.gateClose = followerCoefficient (sampleRate, 200.0);
     followers.sideChainAttack = followerCoefficient (sampleRate, 10.0);
     followers.sideChainRelease = followerCoefficient (sampleRate, 200.0);
-
-    constants.peakAttack = followers.peakAttack;
-    constants.peakRelease = followers.peakRelease;
-    constants.bandAttack = followers.bandAttack;
-    constants.bandRelease = followers.bandRelease;
-    constants.gateOpen = followers.gateOpen;
-    constants.gateClose = followers.gateClose;
-    constants.sideChainAttack = followers.sideChainAttack;
-    constants.sideChainRelease = followers.sideChainRelease;
 
     detectorLowPass = designDetectorFilter (Response::lowPass, twoPiTimes800Hz, sampleRate);
     detectorHighPass = designDetectorFilter (Response::highPass, twoPiTimes350Hz, sampleRate);

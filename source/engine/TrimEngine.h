@@ -102,13 +102,7 @@ public:
     double getGateFactor() const noexcept { return state.gateFactor; }
     double getSideChainEnvelope() const noexcept { return state.sideChainEnvelope; }
 
-    struct FollowerCoefficients
-    {
-        double peakAttack = 0, peakRelease = 0;
-        double bandAttack = 0, bandRelease = 0;
-        double gateOpen = 0, gateClose = 0;
-        double sideChainAttack = 0, sideChainRelease = 0;
-    };
+    using FollowerCoefficients = BlockKernel::FollowerCoefficients;
 
     /** Biquad coefficients, kept unnormalised as designed (a0 included). */
     struct BiquadCoefficients
@@ -116,7 +110,7 @@ public:
         double a0 = 0, a1 = 0, a2 = 0, b0 = 0, b1 = 0, b2 = 0;
     };
 
-    const FollowerCoefficients& getFollowerCoefficients() const noexcept { return followers; }
+    const FollowerCoefficients& getFollowerCoefficients() const noexcept { return constants.followers; }
     const BiquadCoefficients& getDetectorLowPass() const noexcept { return detectorLowPass; }
     const BiquadCoefficients& getDetectorHighPass() const noexcept { return detectorHighPass; }
 
@@ -124,7 +118,6 @@ private:
     void processChunk (const Channels<float>&, int numFrames, Peaks&) noexcept;
     void processChunk (const Channels<double>&, int numFrames, Peaks&) noexcept;
 
-    FollowerCoefficients followers;
     BiquadCoefficients detectorLowPass, detectorHighPass;
     InstructionSet instructionSet = InstructionSet::portable;
     BlockKernel::Entry kernel = BlockKernel::portableEntry();
