@@ -197,6 +197,9 @@ TEST (EditorWindow, OpeningAndClosingRepeatedlyWhileAudioRunsIsSafe)
         if (round % 4 == 1)
         {
             const bool wasOn = processor.getEnableParameter().get();
+            // A click before the server shows the window would land on the screen beneath it.
+            ASSERT_TRUE (settle (*editor, [&]
+                                 { return XDisplaySupport::isViewable ((unsigned long) (juce::pointer_sized_uint) editor->getWindowHandle()); }));
             // "mousemove --sync" waits for the pointer to move, so each round aims at another pixel of the switch.
             ASSERT_TRUE (runXdotool ("mousemove --sync " + screen ({ 44 + round % 5, 36 }) + " click 1"));
             EXPECT_TRUE (settle (*editor, [&]

@@ -34,6 +34,19 @@ void wakeWindow (unsigned long window)
     XCloseDisplay (display);
 }
 
+bool isViewable (unsigned long window)
+{
+    Display* display = XOpenDisplay (nullptr);
+
+    if (display == nullptr)
+        return false;
+
+    XWindowAttributes attributes {};
+    const bool viewable = XGetWindowAttributes (display, window, &attributes) != 0 && attributes.map_state == IsViewable;
+    XCloseDisplay (display);
+    return viewable;
+}
+
 std::vector<std::uint32_t> grabScreen (int x, int y, int width, int height)
 {
     Display* display = XOpenDisplay (nullptr);

@@ -15,6 +15,10 @@ void installForgivingErrorHandler();
     them; a new event on the connection does. */
 void wakeWindow (unsigned long window);
 
+/** Whether the X server shows a window now: mapped, with all its ancestors mapped. Input
+    aimed at a window that is not viewable yet goes to whatever lies beneath it. */
+bool isViewable (unsigned long window);
+
 /** The screen's pixels in an area as opaque ARGB, row by row; empty if no display is open. */
 std::vector<std::uint32_t> grabScreen (int x, int y, int width, int height);
 } // namespace XDisplaySupport
