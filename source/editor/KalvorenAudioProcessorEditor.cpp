@@ -112,6 +112,10 @@ KalvorenAudioProcessorEditor::KalvorenAudioProcessorEditor (KalvorenAudioProcess
 
 KalvorenAudioProcessorEditor::~KalvorenAudioProcessorEditor()
 {
+    // Hosts may close the editor from a thread other than the message thread: no refresh
+    // may start while the controls and their looks are taken apart.
+    stopTimer();
+
     // Every control lets go of its look-and-feel before the look-and-feel is released.
     enableButton.setLookAndFeel (nullptr);
     levelSlider.setLookAndFeel (nullptr);
