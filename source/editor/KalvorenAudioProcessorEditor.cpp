@@ -146,7 +146,7 @@ juce::String KalvorenAudioProcessorEditor::typefaceForDisplayLanguage (const juc
     return {};
 }
 
-void KalvorenAudioProcessorEditor::bindSlider (juce::Slider& slider, const juce::AudioParameterFloat& parameter, juce::Slider::SliderStyle style, const ParameterInfo& info, std::unique_ptr<juce::LookAndFeel>& lookAndFeel, std::unique_ptr<juce::LookAndFeel> newLookAndFeel)
+void KalvorenAudioProcessorEditor::bindSlider (juce::Slider& slider, const juce::AudioParameterFloat& parameter, juce::Slider::SliderStyle style, const ParameterInfo& info, std::unique_ptr<juce::LookAndFeel>& lookAndFeelHolder, std::unique_ptr<juce::LookAndFeel> newLookAndFeel)
 {
     slider.setName (parameter.getName (100));
     addAndMakeVisible (slider);
@@ -159,8 +159,8 @@ void KalvorenAudioProcessorEditor::bindSlider (juce::Slider& slider, const juce:
     // A press on the track must not make the value jump; drags move it relative to where it was.
     slider.setSliderSnapsToMousePosition (false);
 
-    lookAndFeel = std::move (newLookAndFeel);
-    slider.setLookAndFeel (lookAndFeel.get());
+    lookAndFeelHolder = std::move (newLookAndFeel);
+    slider.setLookAndFeel (lookAndFeelHolder.get());
 }
 
 void KalvorenAudioProcessorEditor::resized()

@@ -69,7 +69,7 @@ private:
     juce::AudioParameterFloat* findFloatParameter (const juce::Slider&) const;
     juce::AudioParameterBool* findBoolParameter (const juce::Button&) const;
 
-    void bindSlider (juce::Slider&, const juce::AudioParameterFloat&, juce::Slider::SliderStyle, const ParameterInfo&, std::unique_ptr<juce::LookAndFeel>& lookAndFeel, std::unique_ptr<juce::LookAndFeel> newLookAndFeel);
+    void bindSlider (juce::Slider&, const juce::AudioParameterFloat&, juce::Slider::SliderStyle, const ParameterInfo&, std::unique_ptr<juce::LookAndFeel>& lookAndFeelHolder, std::unique_ptr<juce::LookAndFeel> newLookAndFeel);
     static void drawWhole (juce::Graphics&, ScaledArtwork::Asset);
     void drawMeter (juce::Graphics&, int columnX, std::int32_t target, std::int32_t& shown);
     static void drawNumber (juce::Graphics&, int x, int y, int width, double value, bool showSign);
