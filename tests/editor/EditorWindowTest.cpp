@@ -268,7 +268,7 @@ TEST (EditorWindow, RightClickOnTheFaceOffersTheZoomsAndTheChoiceResizesTheWindo
                          { return (menu = juce::Component::getCurrentlyModalComponent()) != nullptr && menu->isShowing(); }));
 
     juce::StringArray items;
-    juce::Component* twoHundred = nullptr;
+    juce::Component::SafePointer<juce::Component> twoHundred;
 
     for (auto* item : menu->getChildren())
         if (auto* handler = item->getAccessibilityHandler())
@@ -285,6 +285,7 @@ TEST (EditorWindow, RightClickOnTheFaceOffersTheZoomsAndTheChoiceResizesTheWindo
     // A menu ignores clicks in its first quarter second, so that the click which opened it
     // cannot choose an item; a user's hand is no quicker.
     pumpMessages (400);
+    ASSERT_NE (twoHundred.getComponent(), nullptr) << "the menu closed by itself";
 
     const auto target = twoHundred->getScreenBounds().getCentre();
     ASSERT_TRUE (runXdotool ("mousemove --sync " + juce::String (target.x) + " " + juce::String (target.y) + " click 1"));

@@ -119,7 +119,9 @@ TEST (Vst2EditorPointer, TheZoomChosenOnTheFaceAsksTheHostForTheNewSizeAndOpensT
         idleFor (host, 400);
 
         // Four evenly spaced items: 100 %, 150 %, 200 %, 300 %. Choose the third.
-        const auto menu = window.popupWindows().front();
+        const auto popups = window.popupWindows();
+        ASSERT_EQ (popups.size(), 1u) << "the menu closed by itself";
+        const auto menu = popups.front();
         const auto item = juce::Point<int> (menu.getCentreX(), menu.getY() + menu.getHeight() * 5 / 8);
         ASSERT_TRUE (runXdotool (host, "mousemove --sync " + juce::String (item.x) + " " + juce::String (item.y) + " click 1"));
 
