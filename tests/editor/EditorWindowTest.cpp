@@ -16,10 +16,8 @@ using namespace EditorTestSupport;
 
 namespace
 {
-// Clear of the screen's top-left corner, where other tests' editors appear, and of its
-// centre, where the framework puts their alert windows (the about panel, the update
-// prompt), so that the real pointer never meets them while CTest runs tests side by side.
-// Tall enough below for the window at 200 % on the 1920 x 1200 screen of the test command.
+// Where the window opens, with room below for it at 200 % on the 1920 x 1200 screen of the
+// test command; the pointer is aimed relative to it.
 const juce::Point<int> windowOrigin (1300, 0);
 
 /** The editor in a plain top-level window of its own, as a host shows it. */

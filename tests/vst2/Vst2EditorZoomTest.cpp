@@ -58,7 +58,7 @@ juce::Rectangle<int> editorRect (Vst2TestHost& host)
     return rect != nullptr ? juce::Rectangle<int> (rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top) : juce::Rectangle<int>();
 }
 
-// Right of where the other tests' windows open, so the pointer finds this one.
+// Where the host's frame opens; the pointer is aimed relative to it.
 const juce::Point<int> frameOrigin (1300, 0);
 
 /** The plug-in's editor open in the host's frame; closed, as a host does, when the test ends. */
