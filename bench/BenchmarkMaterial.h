@@ -5,6 +5,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include "engine/TrimEngine.h"
+#include "support/TableScales.h"
 #include "support/TestSignals.h"
 
 #include <map>

@@ -12,7 +12,7 @@ void runEngine (benchmark::State& state, const Case& c, TrimEngine::InstructionS
     TrimEngine engine;
     {
         const ScopedInstructionSet scope (set);
-        engine.prepare (sampleRate);
+        engine.prepare (sampleRate, tableScales());
     }
 
     const TrimEngine::Parameters parameters { 0.5, 0.0, c.amount, c.sideChain };

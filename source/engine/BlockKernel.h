@@ -55,14 +55,24 @@ struct FollowerCoefficients
     double sideChainAttack = 0, sideChainRelease = 0;
 };
 
+/** The decibels a 0-to-1 parameter value v stands for: atZero + v * span. */
+struct DecibelMap
+{
+    double atZero = 0, span = 0;
+
+    double decibelsAt (double v) const noexcept { return atZero + v * span; }
+};
+
 /** Everything the per-frame arithmetic reads but never changes. The biquads are divided by
     a0 once: b0, b1, b2, a1, a2. Dividing here yields the very same doubles as dividing at
-    every step, so the filter output is unchanged.
+    every step, so the filter output is unchanged. Level and Sense map to the target and the
+    threshold in decibels as the engine's owner said when it prepared the engine.
 */
 struct Constants
 {
     FollowerCoefficients followers;
     double lowPass[5] = {}, highPass[5] = {};
+    DecibelMap level, sense;
 };
 
 /** Everything carried from one frame to the next. Lane 0 of each filter memory is the left
@@ -106,17 +116,6 @@ struct Entry
 };
 
 Entry portableEntry() noexcept;
-
-/** The target level as a gain factor and its natural logarithm, for a Level value from 0 to 1. */
-struct Target
-{
-    double gain, logGain;
-};
-
-Target targetOf (double level) noexcept;
-
-/** The gate's threshold as a linear amplitude, for a Sense value from 0 to 1. */
-double thresholdOf (double sense) noexcept;
 
 #if KALVOREN_ENGINE_AVX2
 /** Built where the build defines KALVOREN_ENGINE_AVX2 (not in the Windows build, whose

@@ -10,6 +10,7 @@
 #include "BlockKernel.h"
 #include "VectorMath.h"
 
+#include <cmath>
 #include <cstddef>
 
 namespace
@@ -23,6 +24,9 @@ inline double usableParameter (double value) noexcept
 }
 
 inline double larger (double a, double b) noexcept { return a > b ? a : b; }
+
+/** A level in decibels as a linear amplitude. */
+inline double amplitudeOf (double decibels) noexcept { return std::pow (10.0, decibels / 20.0); }
 
 /** The kernel for one instruction set: Wide does the arithmetic of several frames at once,
     Recursions the frame-by-frame part.
@@ -38,7 +42,7 @@ struct ChunkKernel
     template <typename Sample>
     static void process (const Constants& k, State& s, Scratch& c, const Channels<Sample>& io, int n, Peaks& peaks) noexcept
     {
-        convertParameters (s, c, n);
+        convertParameters (k, s, c, n);
         loadInputs (c, io, n);
         Recursions::run (k, s, c, n);
         mixAndStore (c, io, n, peaks);
@@ -47,7 +51,7 @@ struct ChunkKernel
     /** Level and Sense are converted only when they change; Amount and Side Chain only need
         to be usable.
     */
-    static void convertParameters (State& s, Scratch& c, int n) noexcept
+    static void convertParameters (const Constants& k, State& s, Scratch& c, int n) noexcept
     {
         for (int i = 0; i < n; i += lanes)
         {
@@ -64,7 +68,7 @@ struct ChunkKernel
 
             if (! unchanged)
                 for (int j = i; j < i + lanes && j < n; ++j)
-                    convertFrame (s, c, j);
+                    convertFrame (k, s, c, j);
 
             const auto zero = Wide::broadcast (0.0), one = Wide::broadcast (1.0);
             // max gives its second operand for NaN, which makes a NaN count as 0.
@@ -73,20 +77,19 @@ struct ChunkKernel
         }
     }
 
-    static void convertFrame (State& s, Scratch& c, int i) noexcept
+    static void convertFrame (const Constants& k, State& s, Scratch& c, int i) noexcept
     {
         if (c.level[i] != s.convertedLevel)
         {
             s.convertedLevel = c.level[i];
-            const auto target = targetOf (usableParameter (c.level[i]));
-            s.targetGain = target.gain;
-            s.targetLogGain = target.logGain;
+            s.targetGain = amplitudeOf (k.level.decibelsAt (usableParameter (c.level[i])));
+            s.targetLogGain = std::log (s.targetGain);
         }
 
         if (c.sense[i] != s.convertedSense)
         {
             s.convertedSense = c.sense[i];
-            s.threshold = thresholdOf (usableParameter (c.sense[i]));
+            s.threshold = amplitudeOf (k.sense.decibelsAt (usableParameter (c.sense[i])));
         }
 
         c.targetGain[i] = s.targetGain;

@@ -29,7 +29,8 @@ struct ParameterInfo
     constexpr double fromUnits (double value) const noexcept { return (value - unitMinimum) / (unitMaximum - unitMinimum); }
 };
 
-/** The five parameters, read by the processor, the editor, the engine and the render tool. */
+/** The five parameters, read by the processor (which hands the engine its scales), the editor
+    and the render tool. */
 namespace ParameterTable
 {
 /** Values are snapped to this step by the host, the editor and state restore alike. */

@@ -1,7 +1,5 @@
 #include "TrimEngine.h"
 
-#include "ParameterTable.h"
-
 #include <atomic>
 #include <cmath>
 
@@ -44,6 +42,11 @@ TrimEngine::BiquadCoefficients designDetectorFilter (Response response, double t
     return c;
 }
 
+BlockKernel::DecibelMap mapOf (const TrimEngine::DecibelRange& range)
+{
+    return { range.atZero, range.atOne - range.atZero };
+}
+
 /** b0, b1, b2, a1, a2 divided by a0, as the kernel reads them. */
 void normalise (const TrimEngine::BiquadCoefficients& c, double (&normalised)[5])
 {
@@ -56,17 +59,6 @@ void normalise (const TrimEngine::BiquadCoefficients& c, double (&normalised)[5]
 
 std::atomic<TrimEngine::InstructionSet> chosenInstructionSet { TrimEngine::fastestInstructionSet() };
 } // namespace
-
-BlockKernel::Target BlockKernel::targetOf (double level) noexcept
-{
-    const double gain = std::pow (10.0, ParameterTable::level.toUnits (level) / 20.0);
-    return { gain, std::log (gain) };
-}
-
-double BlockKernel::thresholdOf (double sense) noexcept
-{
-    return std::pow (10.0, ParameterTable::sense.toUnits (sense) / 20.0);
-}
 
 TrimEngine::InstructionSet TrimEngine::fastestInstructionSet() noexcept
 {
@@ -90,7 +82,7 @@ double TrimEngine::followerCoefficient (double sampleRate, double milliseconds)
     return std::exp (std::log (0.01) / (sampleRate * milliseconds * 0.001));
 }
 
-void TrimEngine::prepare (double sampleRate)
+void TrimEngine::prepare (double sampleRate, const Scales& scales)
 {
     instructionSet = chosenInstructionSet;
 #if KALVOREN_ENGINE_AVX2
@@ -111,6 +103,8 @@ void TrimEngine::prepare (double sampleRate)
     detectorHighPass = designDetectorFilter (Response::highPass, twoPiTimes350Hz, sampleRate);
     normalise (detectorLowPass, constants.lowPass);
     normalise (detectorHighPass, constants.highPass);
+    constants.level = mapOf (scales.level);
+    constants.sense = mapOf (scales.sense);
 
     // Only the filter memories start afresh; the followers and the gate carry on.
     BlockKernel::State cleared;

@@ -25,11 +25,25 @@ public:
 
     TrimEngine() = default;
 
-    /** Recomputes every coefficient for the sample rate and clears the filter memories.
-        The followers and the gate keep their states, so a re-preparation does not
-        restart the level riding.
+    /** The decibels that the 0-to-1 values 0 and 1 of a setting stand for. */
+    struct DecibelRange
+    {
+        double atZero, atOne;
+    };
+
+    /** What Level (the target) and Sense (the gate's threshold) mean in decibels: the
+        engine's owner, which defines the settings, says.
     */
-    void prepare (double sampleRate);
+    struct Scales
+    {
+        DecibelRange level, sense;
+    };
+
+    /** Recomputes every coefficient for the sample rate and the scales, and clears the
+        filter memories. The followers and the gate keep their states, so a re-preparation
+        does not restart the level riding.
+    */
+    void prepare (double sampleRate, const Scales&);
 
     /** The 0-to-1 values of Level, Sense, Amount and Side Chain for one frame. Values
         outside that range, NaN included, count as the nearest end (NaN as 0).

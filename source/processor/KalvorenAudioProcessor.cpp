@@ -84,6 +84,14 @@ double parseSavedNumber (const juce::String& text)
 
     return number.getDoubleValue();
 }
+
+TrimEngine::DecibelRange decibelRangeOf (const ParameterInfo& info)
+{
+    return { info.unitMinimum, info.unitMaximum };
+}
+
+/** The engine learns what Level and Sense mean from the parameter table, through the processor. */
+const TrimEngine::Scales engineScales { decibelRangeOf (ParameterTable::level), decibelRangeOf (ParameterTable::sense) };
 } // namespace
 
 KalvorenAudioProcessor::KalvorenAudioProcessor()
@@ -119,7 +127,7 @@ const juce::String KalvorenAudioProcessor::getName() const { return "Kalvoren"; 
 
 void KalvorenAudioProcessor::prepareToPlay (double sampleRate, int)
 {
-    engine.prepare (sampleRate);
+    engine.prepare (sampleRate, engineScales);
 }
 
 void KalvorenAudioProcessor::releaseResources() {}

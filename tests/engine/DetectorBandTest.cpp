@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/TrimEngine.h"
+#include "support/TableScales.h"
 #include "support/TestSignals.h"
 
 #include <cmath>
@@ -17,7 +18,7 @@ constexpr double sampleRate = 48000.0;
 std::vector<double> rideTone (double frequency, double amplitude)
 {
     TrimEngine engine;
-    engine.prepare (sampleRate);
+    engine.prepare (sampleRate, tableScales());
     const auto tone = TestSignals::sine (sampleRate, 1.0, frequency, amplitude);
     std::vector<double> out (tone.size());
 

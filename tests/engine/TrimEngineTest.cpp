@@ -2,6 +2,7 @@
 
 #include "engine/TrimEngine.h"
 #include "support/ReferenceTrimEngine.h"
+#include "support/TableScales.h"
 #include "support/TestSignals.h"
 
 #include <algorithm>
@@ -43,7 +44,7 @@ std::vector<double> run (TrimEngine& engine, const std::vector<double>& left, co
 TrimEngine preparedEngine (double sampleRate = 48000.0)
 {
     TrimEngine engine;
-    engine.prepare (sampleRate);
+    engine.prepare (sampleRate, tableScales());
     return engine;
 }
 
@@ -335,6 +336,37 @@ TEST (TrimEngine, CorrectionFiguresForSettledPeakLevels)
     }
 }
 
+// The engine reads what Level and Sense mean from the scales it is prepared with, never from
+// the plug-in's own table: other scales move the target and the threshold accordingly.
+TEST (TrimEngine, TargetAndThresholdFollowTheScalesGivenAtPreparation)
+{
+    const auto table = tableScales();
+    const TrimEngine::DecibelRange steadyMinus3 { -3.0, -3.0 }, minus24To0 { -24.0, 0.0 }, minus10To0 { -10.0, 0.0 };
+    const struct
+    {
+        const char* name;
+        TrimEngine::Scales scales;
+        double amplitude, level, sense, expectedDb;
+    } cases[] = {
+        { "table", table, 1.0, 0.5, 0.0, -6.0 },
+        { "wider level range", { minus24To0, table.sense }, 1.0, 0.5, 0.0, -12.0 },
+        { "level fixed at -3 dB", { steadyMinus3, table.sense }, 1.0, 0.9, 0.0, -3.0 },
+        { "table threshold -30 dB opens", table, 0.1, 0.5, 1.0, 14.0 },
+        { "threshold 0 dB stays shut", { table.level, minus10To0 }, 0.1, 0.5, 1.0, 0.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TrimEngine engine;
+        engine.prepare (48000.0, c.scales);
+        const auto tone = TestSignals::square (48000.0, 2.0, 500.0, c.amplitude);
+        const auto out = run (engine, tone, tone, {}, { c.level, c.sense, 1.0, 0.0 });
+
+        EXPECT_NEAR (out.back() / tone.back(), decibelsToGain (c.expectedDb), 1e-12);
+    }
+}
+
 TEST (TrimEngine, FullScaleSideChainAtLowestTargetLiftsTwelveDecibels)
 {
     for (bool gateOpen : { false, true })
@@ -388,7 +420,7 @@ TEST (TrimEngine, PrepareClearsFiltersButKeepsFollowersAndGate)
 
     const double peak = engine.getPeakEnvelope(), band = engine.getBandEnvelope(), gate = engine.getGateFactor();
     ASSERT_GT (gate, 0.0);
-    engine.prepare (96000.0);
+    engine.prepare (96000.0, tableScales());
     reference.prepare (96000.0);
     EXPECT_EQ (engine.getPeakEnvelope(), peak);
     EXPECT_EQ (engine.getBandEnvelope(), band);
@@ -473,7 +505,7 @@ TEST (TrimEngine, LoudestAcceptedSamplesLeaveTheStateFinite)
                                   { return std::isfinite (x); }));
         EXPECT_NE (out.back(), 0.0);
 
-        engine.prepare (48000.0);
+        engine.prepare (48000.0, tableScales());
         const auto tone = TestSignals::sine (48000.0, 4.0, 600.0, 0.1);
         run (engine, tone, tone, {}, defaults);
         EXPECT_GT (engine.getGateFactor(), 0.99);
