@@ -29,6 +29,12 @@ void showParameterError (const juce::String& parameterID)
 {
     juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "ParamError", "paramID : " + parameterID);
 }
+
+template <typename LookAndFeel>
+std::unique_ptr<juce::LookAndFeel> makeLook()
+{
+    return std::make_unique<LookAndFeel>();
+}
 } // namespace
 
 KalvorenAudioProcessorEditor::KalvorenAudioProcessorEditor (KalvorenAudioProcessor& p)
@@ -41,6 +47,12 @@ KalvorenAudioProcessorEditor::KalvorenAudioProcessorEditor (KalvorenAudioProcess
     , kalvorenProcessor (p)
     , site (siteToUse)
     , environment (environmentToUse)
+    , sliderBindings { {
+          { levelSlider, ParameterTable::level, juce::Slider::LinearVertical, levelLookAndFeel, makeLook<CustomLookAndFeel_MainSlider>, levelDisplay },
+          { senseSlider, ParameterTable::sense, juce::Slider::RotaryHorizontalVerticalDrag, senseLookAndFeel, makeLook<CustomLookAndFeel_SenseSlider>, senseDisplay },
+          { amountSlider, ParameterTable::amount, juce::Slider::RotaryHorizontalVerticalDrag, amountLookAndFeel, makeLook<CustomLookAndFeel_AmountSlider>, amountDisplay },
+          { sideChainSlider, ParameterTable::sideChain, juce::Slider::RotaryHorizontalVerticalDrag, sideChainLookAndFeel, makeLook<CustomLookAndFeel_SideChainSlider>, sideChainDisplay },
+      } }
 {
     enableButton.setToggleState (true, juce::dontSendNotification);
 
@@ -49,38 +61,22 @@ KalvorenAudioProcessorEditor::KalvorenAudioProcessorEditor (KalvorenAudioProcess
     if (typeface.isNotEmpty())
         juce::LookAndFeel::getDefaultLookAndFeel().setDefaultSansSerifTypefaceName (typeface);
 
+    // The only lookup: each parameter the processor lists is matched to its control by ID.
     for (auto* parameter : kalvorenProcessor.getParameters())
     {
         if (auto* boolParameter = dynamic_cast<juce::AudioParameterBool*> (parameter))
         {
-            if (boolParameter->paramID != ParameterTable::enable.id)
-            {
+            if (boolParameter->paramID == ParameterTable::enable.id)
+                bindEnableButton (*boolParameter);
+            else
                 showParameterError (boolParameter->paramID);
-                continue;
-            }
-
-            enableButton.setName (boolParameter->getName (100));
-            addAndMakeVisible (enableButton);
-            enableButton.setToggleState (true, juce::dontSendNotification);
-            enableButton.setMouseCursor (juce::MouseCursor::PointingHandCursor);
-            enableButton.addListener (this);
-            enableLookAndFeel = std::make_unique<CustomLookAndFeel_EnableBtn>();
-            enableButton.setLookAndFeel (enableLookAndFeel.get());
         }
         else if (auto* floatParameter = dynamic_cast<juce::AudioParameterFloat*> (parameter))
         {
-            const auto& id = floatParameter->paramID;
-
-            if (id == ParameterTable::level.id)
-                bindSlider (levelSlider, *floatParameter, juce::Slider::LinearVertical, ParameterTable::level, levelLookAndFeel, std::make_unique<CustomLookAndFeel_MainSlider>());
-            else if (id == ParameterTable::sense.id)
-                bindSlider (senseSlider, *floatParameter, juce::Slider::RotaryHorizontalVerticalDrag, ParameterTable::sense, senseLookAndFeel, std::make_unique<CustomLookAndFeel_SenseSlider>());
-            else if (id == ParameterTable::amount.id)
-                bindSlider (amountSlider, *floatParameter, juce::Slider::RotaryHorizontalVerticalDrag, ParameterTable::amount, amountLookAndFeel, std::make_unique<CustomLookAndFeel_AmountSlider>());
-            else if (id == ParameterTable::sideChain.id)
-                bindSlider (sideChainSlider, *floatParameter, juce::Slider::RotaryHorizontalVerticalDrag, ParameterTable::sideChain, sideChainLookAndFeel, std::make_unique<CustomLookAndFeel_SideChainSlider>());
+            if (auto* binding = bindingFor (floatParameter->paramID))
+                bindSlider (*binding, *floatParameter);
             else
-                showParameterError (id);
+                showParameterError (floatParameter->paramID);
         }
     }
 
@@ -146,21 +142,54 @@ juce::String KalvorenAudioProcessorEditor::typefaceForDisplayLanguage (const juc
     return {};
 }
 
-void KalvorenAudioProcessorEditor::bindSlider (juce::Slider& slider, const juce::AudioParameterFloat& parameter, juce::Slider::SliderStyle style, const ParameterInfo& info, std::unique_ptr<juce::LookAndFeel>& lookAndFeelHolder, std::unique_ptr<juce::LookAndFeel> newLookAndFeel)
+KalvorenAudioProcessorEditor::SliderBinding* KalvorenAudioProcessorEditor::bindingFor (const juce::String& parameterID)
 {
+    for (auto& binding : sliderBindings)
+        if (parameterID == binding.info.id)
+            return &binding;
+
+    return nullptr;
+}
+
+juce::AudioParameterFloat* KalvorenAudioProcessorEditor::boundParameter (const juce::Slider& slider) const
+{
+    for (const auto& binding : sliderBindings)
+        if (&binding.slider == &slider)
+            return binding.parameter;
+
+    return nullptr;
+}
+
+void KalvorenAudioProcessorEditor::bindEnableButton (juce::AudioParameterBool& parameter)
+{
+    enableParameter = &parameter;
+    enableButton.setName (parameter.getName (100));
+    addAndMakeVisible (enableButton);
+    enableButton.setToggleState (true, juce::dontSendNotification);
+    enableButton.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    enableButton.addListener (this);
+    enableLookAndFeel = std::make_unique<CustomLookAndFeel_EnableBtn>();
+    enableButton.setLookAndFeel (enableLookAndFeel.get());
+}
+
+void KalvorenAudioProcessorEditor::bindSlider (SliderBinding& binding, juce::AudioParameterFloat& parameter)
+{
+    binding.parameter = &parameter;
+
+    auto& slider = binding.slider;
     slider.setName (parameter.getName (100));
     addAndMakeVisible (slider);
-    slider.setSliderStyle (style);
+    slider.setSliderStyle (binding.style);
     slider.addListener (this);
 
     slider.setRange (0.0, 1.0, ParameterTable::valueStep);
     slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
-    slider.setDoubleClickReturnValue (true, info.defaultValue, juce::ModifierKeys::altModifier);
+    slider.setDoubleClickReturnValue (true, binding.info.defaultValue, juce::ModifierKeys::altModifier);
     // A press on the track must not make the value jump; drags move it relative to where it was.
     slider.setSliderSnapsToMousePosition (false);
 
-    lookAndFeelHolder = std::move (newLookAndFeel);
-    slider.setLookAndFeel (lookAndFeelHolder.get());
+    binding.lookAndFeelHolder = binding.makeLookAndFeel();
+    slider.setLookAndFeel (binding.lookAndFeelHolder.get());
 }
 
 void KalvorenAudioProcessorEditor::resized()
@@ -214,39 +243,21 @@ void KalvorenAudioProcessorEditor::setUserZoom (int percent)
     applyScale();
 }
 
-juce::AudioParameterFloat* KalvorenAudioProcessorEditor::findFloatParameter (const juce::Slider& slider) const
-{
-    for (auto* parameter : kalvorenProcessor.getParameters())
-        if (parameter->getName (100) == slider.getName())
-            return dynamic_cast<juce::AudioParameterFloat*> (parameter);
-
-    return nullptr;
-}
-
-juce::AudioParameterBool* KalvorenAudioProcessorEditor::findBoolParameter (const juce::Button& button) const
-{
-    for (auto* parameter : kalvorenProcessor.getParameters())
-        if (parameter->getName (100) == button.getName())
-            return dynamic_cast<juce::AudioParameterBool*> (parameter);
-
-    return nullptr;
-}
-
 void KalvorenAudioProcessorEditor::sliderValueChanged (juce::Slider* slider)
 {
-    if (auto* parameter = findFloatParameter (*slider))
+    if (auto* parameter = boundParameter (*slider))
         parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) slider->getValue()));
 }
 
 void KalvorenAudioProcessorEditor::sliderDragStarted (juce::Slider* slider)
 {
-    if (auto* parameter = findFloatParameter (*slider))
+    if (auto* parameter = boundParameter (*slider))
         parameter->beginChangeGesture();
 }
 
 void KalvorenAudioProcessorEditor::sliderDragEnded (juce::Slider* slider)
 {
-    if (auto* parameter = findFloatParameter (*slider))
+    if (auto* parameter = boundParameter (*slider))
         parameter->endChangeGesture();
 }
 
@@ -258,7 +269,7 @@ void KalvorenAudioProcessorEditor::buttonClicked (juce::Button* button)
         return;
     }
 
-    auto* parameter = findBoolParameter (*button);
+    auto* parameter = enableParameter;
 
     if (parameter == nullptr || button != &enableButton)
         return;
@@ -286,23 +297,18 @@ void KalvorenAudioProcessorEditor::showAboutPanel()
 
 void KalvorenAudioProcessorEditor::timerCallback()
 {
-    enableButton.setToggleState (currentValue (kalvorenProcessor.getEnableParameter()) >= 0.5f, juce::dontSendNotification);
+    if (enableParameter != nullptr)
+        enableButton.setToggleState (currentValue (*enableParameter) >= 0.5f, juce::dontSendNotification);
 
-    auto v = (double) currentValue (kalvorenProcessor.getLevelParameter());
-    levelSlider.setValue (v, juce::dontSendNotification);
-    levelDisplay = ParameterTable::level.toUnits (v);
+    for (auto& binding : sliderBindings)
+    {
+        if (binding.parameter == nullptr)
+            continue;
 
-    v = (double) currentValue (kalvorenProcessor.getSenseParameter());
-    senseSlider.setValue (v, juce::dontSendNotification);
-    senseDisplay = ParameterTable::sense.toUnits (v);
-
-    v = (double) currentValue (kalvorenProcessor.getAmountParameter());
-    amountSlider.setValue (v, juce::dontSendNotification);
-    amountDisplay = ParameterTable::amount.toUnits (v);
-
-    v = (double) currentValue (kalvorenProcessor.getSideChainParameter());
-    sideChainSlider.setValue (v, juce::dontSendNotification);
-    sideChainDisplay = ParameterTable::sideChain.toUnits (v);
+        const auto v = (double) currentValue (*binding.parameter);
+        binding.slider.setValue (v, juce::dontSendNotification);
+        binding.display = binding.info.toUnits (v);
+    }
 
     if (! isShowing())
         return;

@@ -7,6 +7,7 @@
 #include "ScaledArtwork.h"
 #include "ZoomPreference.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -16,9 +17,9 @@ struct ParameterInfo;
 
 /**
     The plug-in window: a fixed 260 x 550 pixel face of bitmap controls, two LED output
-    meters and four numeric read-outs. Controls are bound to the processor's parameters
-    by name; the editor writes a parameter when the user moves a control and a 50 ms
-    timer copies every parameter back into its control.
+    meters and four numeric read-outs. Each control is bound once, when the editor is built,
+    to the parameter the processor lists under its ID; the editor writes a parameter when
+    the user moves a control and a 50 ms timer copies every parameter back into its control.
 */
 class KalvorenAudioProcessorEditor : public juce::AudioProcessorEditor,
                                      public juce::Slider::Listener,
@@ -66,10 +67,25 @@ private:
     void setUserZoom (int percent);
     void applyScale();
 
-    juce::AudioParameterFloat* findFloatParameter (const juce::Slider&) const;
-    juce::AudioParameterBool* findBoolParameter (const juce::Button&) const;
+    /** A slider with the facts of its parameter, its look and its read-out, and the parameter
+        object once the processor's list has named it; the listeners and the timer use this and
+        never look a parameter up again.
+    */
+    struct SliderBinding
+    {
+        juce::Slider& slider;
+        const ParameterInfo& info;
+        juce::Slider::SliderStyle style;
+        std::unique_ptr<juce::LookAndFeel>& lookAndFeelHolder;
+        std::unique_ptr<juce::LookAndFeel> (*makeLookAndFeel)();
+        double& display;
+        juce::AudioParameterFloat* parameter = nullptr;
+    };
 
-    void bindSlider (juce::Slider&, const juce::AudioParameterFloat&, juce::Slider::SliderStyle, const ParameterInfo&, std::unique_ptr<juce::LookAndFeel>& lookAndFeelHolder, std::unique_ptr<juce::LookAndFeel> newLookAndFeel);
+    SliderBinding* bindingFor (const juce::String& parameterID);
+    juce::AudioParameterFloat* boundParameter (const juce::Slider&) const;
+    void bindEnableButton (juce::AudioParameterBool&);
+    void bindSlider (SliderBinding&, juce::AudioParameterFloat&);
     static void drawWhole (juce::Graphics&, ScaledArtwork::Asset);
     void drawMeter (juce::Graphics&, int columnX, std::int32_t target, std::int32_t& shown);
     static void drawNumber (juce::Graphics&, int x, int y, int width, double value, bool showSign);
@@ -114,6 +130,9 @@ private:
     std::unique_ptr<juce::LookAndFeel> amountLookAndFeel;
     std::unique_ptr<juce::LookAndFeel> sideChainLookAndFeel;
     std::unique_ptr<juce::LookAndFeel> noticeLookAndFeel;
+
+    juce::AudioParameterBool* enableParameter = nullptr;
+    std::array<SliderBinding, 4> sliderBindings;
 
     AboutWindows aboutWindows { aboutPanel, updatePrompt, environment, site };
 

@@ -232,6 +232,33 @@ TEST_F (EditorInteraction, MouseWheelTurnsEachControlInsideAGesture)
     }
 }
 
+// Each control is bound to its parameter when the editor is built; what its component is
+// called afterwards (its name is only a label) must not unbind it.
+TEST_F (EditorInteraction, ControlsStayBoundWhenTheirComponentsAreRenamed)
+{
+    for (const auto& control : controls)
+    {
+        SCOPED_TRACE (control.name);
+        hostSets (control.index, 0.5f);
+        auto* component = editor->getComponentAt (control.centre.roundToInt());
+        ASSERT_NE (dynamic_cast<juce::Slider*> (component), nullptr);
+        component->setName ("renamed");
+
+        mouse->wheel (control.centre, 0.5f);
+
+        EXPECT_GT (valueOf (control.index), 0.5f);
+        expectBracketedChangesOf (control.index);
+    }
+
+    const juce::Point<int> power (46, 36);
+    editor->getComponentAt (power)->setName ("renamed");
+    host.events.clear();
+    mouse->click (power.toFloat());
+
+    EXPECT_EQ (valueOf (0), 0.0f);
+    expectBracketedChangesOf (0);
+}
+
 TEST_F (EditorInteraction, PowerSwitchClickTogglesEnableInsideAGesture)
 {
     const juce::Point<float> power (46.0f, 36.0f);
