@@ -1,6 +1,6 @@
 #include "CustomLookAndFeel_AmountSlider.h"
 
 CustomLookAndFeel_AmountSlider::CustomLookAndFeel_AmountSlider()
-    : CustomLookAndFeel_Knob (ScaledArtwork::Asset::amountKnob, 22.5f, 22.81f)
+    : CustomLookAndFeel (ScaledArtwork::Asset::amountKnob, 22.5f, 22.81f)
 {
 }

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "CustomLookAndFeel_Knob.h"
+#include "CustomLookAndFeel.h"
 
 /** Draws the Amount knob as the amountKnob cap turned about its pivot. */
-class CustomLookAndFeel_AmountSlider : public CustomLookAndFeel_Knob
+class CustomLookAndFeel_AmountSlider : public CustomLookAndFeel
 {
 public:
     CustomLookAndFeel_AmountSlider();

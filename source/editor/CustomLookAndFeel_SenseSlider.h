@@ -1,9 +1,9 @@
 #pragma once
 
-#include "CustomLookAndFeel_Knob.h"
+#include "CustomLookAndFeel.h"
 
 /** Draws the Sense knob as the senseKnob cap turned about its pivot. */
-class CustomLookAndFeel_SenseSlider : public CustomLookAndFeel_Knob
+class CustomLookAndFeel_SenseSlider : public CustomLookAndFeel
 {
 public:
     CustomLookAndFeel_SenseSlider();

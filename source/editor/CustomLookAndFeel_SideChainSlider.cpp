@@ -1,6 +1,6 @@
 #include "CustomLookAndFeel_SideChainSlider.h"
 
 CustomLookAndFeel_SideChainSlider::CustomLookAndFeel_SideChainSlider()
-    : CustomLookAndFeel_Knob (ScaledArtwork::Asset::sideChainKnob, 22.3f, 22.81f)
+    : CustomLookAndFeel (ScaledArtwork::Asset::sideChainKnob, 22.3f, 22.81f)
 {
 }

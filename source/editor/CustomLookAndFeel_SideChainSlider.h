@@ -1,9 +1,9 @@
 #pragma once
 
-#include "CustomLookAndFeel_Knob.h"
+#include "CustomLookAndFeel.h"
 
 /** Draws the Side Chain knob as the sideChainKnob cap turned about its pivot. */
-class CustomLookAndFeel_SideChainSlider : public CustomLookAndFeel_Knob
+class CustomLookAndFeel_SideChainSlider : public CustomLookAndFeel
 {
 public:
     CustomLookAndFeel_SideChainSlider();
