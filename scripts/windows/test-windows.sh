@@ -36,7 +36,7 @@ restart_wine() { wineserver -k 2>/dev/null || true; }
 trap restart_wine EXIT
 
 failed=()
-for suite in tests/engine/KalvorenEngineTests tests/KalvorenTests tests/vst2/KalvorenVst2Tests \
+for suite in tests/engine/KalvorenEngineTests tests/processor/KalvorenTests tests/vst2/KalvorenVst2Tests \
     tests/vst3/KalvorenVst3Tests tests/aax/KalvorenAaxTests; do
     name=$(basename "$suite")
     echo "== $name.exe under Wine"
