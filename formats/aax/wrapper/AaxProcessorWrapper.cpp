@@ -2,6 +2,7 @@
 
 #include "AaxEditorWrapper.h"
 #include "AaxLiveObjects.h"
+#include "AaxParameterChunk.h"
 #include "AaxResultError.h"
 #include "AaxStemFormats.h"
 #include "KalvorenAaxIdentity.h"
@@ -389,32 +390,23 @@ KvAaxResult AaxProcessorWrapper::chunkIdAt (int32_t index, uint32_t* chunkId) co
     }
 }
 
-/*  "elck" holds every host-visible value: a little-endian count, then for each parameter
-    its ID's length (one byte), the ID's bytes and its normalised value as a 64-bit float.
-    "juce" is the processor's own saved state, byte for byte. */
+/*  "elck" holds every host-visible value by ID (AaxParameterChunk); "juce" is the processor's
+    own saved state, byte for byte. */
 juce::MemoryBlock AaxProcessorWrapper::makeChunk (uint32_t chunkId) const
 {
-    juce::MemoryBlock block;
-
     if (chunkId == kvAaxChunkPluginState)
     {
+        juce::MemoryBlock block;
         processor->getStateInformation (block);
         return block;
     }
 
-    juce::MemoryOutputStream out (block, false);
-    out.writeInt ((int) parameters.size());
+    std::vector<AaxParameterChunk::Entry> entries;
 
     for (size_t i = 0; i < parameters.size(); ++i)
-    {
-        const auto id = parameterIds[(int) i].toStdString();
-        out.writeByte ((char) id.size());
-        out.write (id.data(), id.size());
-        out.writeDouble ((double) parameters[i]->getValue());
-    }
+        entries.push_back ({ parameterIds[(int) i], (double) parameters[i]->getValue() });
 
-    out.flush();
-    return block;
+    return AaxParameterChunk::write (entries);
 }
 
 bool AaxProcessorWrapper::isKnownChunk (uint32_t chunkId) noexcept
@@ -466,49 +458,21 @@ KvAaxResult AaxProcessorWrapper::readChunk (uint32_t chunkId, void* data, uint32
 
 KvAaxResult AaxProcessorWrapper::restoreAllParameters (const void* data, uint32_t size)
 {
-    juce::MemoryInputStream in (data, size, false);
+    // The whole chunk is read before anything is applied, so a damaged chunk changes nothing.
+    std::vector<AaxParameterChunk::Entry> entries;
 
-    if (size < 4)
-        return kvAaxErrorIncorrectChunkSize;
+    if (const auto result = AaxParameterChunk::read (data, size, entries); result != kvAaxOk)
+        return result;
 
-    const auto count = in.readInt();
-
-    if (count < 0 || count > 4096)
-        return kvAaxErrorInvalidArgument;
-
-    // Reads everything before applying anything, so a damaged chunk changes nothing.
-    std::vector<std::pair<int, float>> values;
-
-    for (int entry = 0; entry < count; ++entry)
+    for (const auto& entry : entries)
     {
-        if (in.getNumBytesRemaining() < 1)
-            return kvAaxErrorIncorrectChunkSize;
+        const auto index = parameterIds.indexOf (entry.id);
 
-        const auto idLength = (size_t) (uint8_t) in.readByte();
+        if (index < 0)
+            continue;
 
-        if (in.getNumBytesRemaining() < (juce::int64) idLength + 8)
-            return kvAaxErrorIncorrectChunkSize;
-
-        juce::MemoryBlock idBytes (idLength);
-        in.read (idBytes.getData(), (int) idLength);
-        const auto value = in.readDouble();
-
-        if (! std::isfinite (value))
-            return kvAaxErrorInvalidArgument;
-
-        const auto index = parameterIds.indexOf (juce::String::fromUTF8 (static_cast<const char*> (idBytes.getData()), (int) idLength));
-
-        if (index >= 0)
-            values.emplace_back (index, (float) juce::jlimit (0.0, 1.0, value));
-    }
-
-    if (in.getNumBytesRemaining() != 0)
-        return kvAaxErrorIncorrectChunkSize;
-
-    for (const auto& [index, value] : values)
-    {
         auto& parameter = *parameters[(size_t) index];
-        applyFromHost (parameter, value);
+        applyFromHost (parameter, (float) juce::jlimit (0.0, 1.0, entry.value));
 
         if (host != nullptr)
             host->parameterValueChanged (parameterIds[index].toRawUTF8(), (double) parameter.getValue());
