@@ -2,16 +2,30 @@
 
 #include <dlfcn.h>
 
+namespace
+{
+constexpr const char* pluginFileName = "Kalvoren.so";
+constexpr const char* userFolder = "~/.vst";
+} // namespace
+
 juce::Array<juce::File> PluginLocator::getCandidates()
 {
     const auto executableFolder = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
+    juce::Array<juce::File> folders { executableFolder, executableFolder.getChildFile ("../lib/vst") };
 
-    return {
-        executableFolder.getChildFile ("Kalvoren.so"),
-        executableFolder.getChildFile ("../lib/vst/Kalvoren.so"),
-        juce::File (KALVOREN_BUILT_PLUGIN),
-        juce::File ("~/.vst/Kalvoren.so"),
-    };
+    for (const auto& folder : juce::StringArray::fromTokens (juce::SystemStats::getEnvironmentVariable ("VST_PATH", {}), ":", {}))
+        if (folder.isNotEmpty())
+            folders.add (juce::File::getCurrentWorkingDirectory().getChildFile (folder));
+
+    for (const auto* folder : { userFolder, "/usr/local/lib/vst", "/usr/lib/vst" })
+        folders.add (juce::File (folder));
+
+    juce::Array<juce::File> candidates;
+
+    for (const auto& folder : folders)
+        candidates.addIfNotAlreadyThere (folder.getChildFile (pluginFileName));
+
+    return candidates;
 }
 
 juce::File PluginLocator::findDefault()
@@ -20,13 +34,21 @@ juce::File PluginLocator::findDefault()
         if (candidate.existsAsFile())
             return candidate;
 
-    return juce::File (KALVOREN_BUILT_PLUGIN);
+    return juce::File (userFolder).getChildFile (pluginFileName);
 }
 
 juce::String PluginLocator::diagnoseLoadFailure (const juce::File& plugin)
 {
     if (! plugin.existsAsFile())
-        return plugin.isDirectory() ? "is a folder, not a VST2 plug-in" : "no such file";
+    {
+        if (plugin.isDirectory())
+            return "is a folder, not a VST2 plug-in";
+
+        if (plugin == findDefault())
+            return juce::String ("no such file, and no ") + pluginFileName + " beside the program, in ../lib/vst from its folder, in VST_PATH, ~/.vst, /usr/local/lib/vst or /usr/lib/vst; name one with --plugin";
+
+        return "no such file";
+    }
 
     if (! plugin.hasFileExtension (".so"))
         return "not a VST2 plug-in (expected a .so file)";
