@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace
@@ -260,6 +261,7 @@ TEST (TrimEngine, EveryInstructionSetGivesTheScalarBuildsBits)
     for (auto& sample : side)
         sample *= 6.0;
 
+    // Both channels' results, then the peaks and the followers and gate as they end.
     const auto render = [&] (TrimEngine::InstructionSet set, const Settings& s, auto sample)
     {
         using Sample = decltype (sample);
@@ -269,10 +271,12 @@ TEST (TrimEngine, EveryInstructionSetGivesTheScalarBuildsBits)
         const auto peaks = engine.processBlock (TrimEngine::Channels<Sample> { left.data(), right.data(), sideChain.data(), nullptr }, (int) left.size(), [&] (int i)
                                                 { return sweptParameters (s, (std::size_t) i); });
         left.insert (left.end(), right.begin(), right.end());
-        left.push_back ((Sample) peaks.left);
-        left.push_back ((Sample) peaks.right);
-        return left;
+        const std::vector<double> figures { peaks.left, peaks.right, engine.getPeakEnvelope(), engine.getBandEnvelope(), engine.getGateFactor(), engine.getSideChainEnvelope() };
+        return std::make_pair (left, figures);
     };
+
+    const auto sameBits = [] (const auto& a, const auto& b)
+    { return a.size() == b.size() && std::memcmp (a.data(), b.data(), a.size() * sizeof (a[0])) == 0; };
 
     for (const auto& s : cases)
     {
@@ -284,8 +288,10 @@ TEST (TrimEngine, EveryInstructionSetGivesTheScalarBuildsBits)
             SCOPED_TRACE (testing::Message() << "instruction set " << (int) set << ", level " << s.level << ", sense " << s.sense << ", amount " << s.amount << ", side chain " << s.sideChain);
             const auto doubles = render (set, s, 0.0);
             const auto floats = render (set, s, 0.0f);
-            EXPECT_EQ (0, std::memcmp (doubles.data(), scalarDoubles.data(), doubles.size() * sizeof (double)));
-            EXPECT_EQ (0, std::memcmp (floats.data(), scalarFloats.data(), floats.size() * sizeof (float)));
+            EXPECT_TRUE (sameBits (doubles.first, scalarDoubles.first));
+            EXPECT_TRUE (sameBits (doubles.second, scalarDoubles.second));
+            EXPECT_TRUE (sameBits (floats.first, scalarFloats.first));
+            EXPECT_TRUE (sameBits (floats.second, scalarFloats.second));
         }
     }
 }
