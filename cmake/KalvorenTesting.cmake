@@ -3,13 +3,12 @@ if(CMAKE_CROSSCOMPILING)
     set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
     set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
     add_subdirectory(/usr/src/googletest ${CMAKE_CURRENT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
-    # The suites carry their C and C++ runtimes, so that Wine needs no MinGW DLLs beside them
-    # and qemu-user no libraries of the target. Wine shows the build machine's file system
-    # as drive Z:.
-    add_link_options(-static)
     set(KALVOREN_TEST_PATH_PREFIX "")
     if(WIN32)
+        # The suites run under Wine, which shows the build machine's file system as drive Z:,
+        # and carry their C and C++ runtimes so Wine needs no MinGW DLLs beside them.
         set(KALVOREN_TEST_PATH_PREFIX "Z:")
+        add_link_options(-static)
     endif()
 else()
     find_package(GTest REQUIRED)
