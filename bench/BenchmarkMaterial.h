@@ -47,13 +47,19 @@ inline std::vector<Case> allCases()
     };
 }
 
-/** The instruction sets of the engine's kernel that this processor runs, with their names. */
+/** The instruction sets of the engine's kernel that this build has and this processor runs,
+    with their names.
+*/
 inline std::vector<std::pair<TrimEngine::InstructionSet, std::string>> instructionSets()
 {
-    std::vector<std::pair<TrimEngine::InstructionSet, std::string>> sets { { TrimEngine::InstructionSet::portable, "portable" } };
+    const std::pair<TrimEngine::InstructionSet, std::string> named[] { { TrimEngine::InstructionSet::scalar, "scalar" },
+                                                                       { TrimEngine::InstructionSet::sse2, "sse2" },
+                                                                       { TrimEngine::InstructionSet::avx2, "avx2" } };
+    std::vector<std::pair<TrimEngine::InstructionSet, std::string>> sets;
 
-    if (TrimEngine::fastestInstructionSet() == TrimEngine::InstructionSet::avx2)
-        sets.push_back ({ TrimEngine::InstructionSet::avx2, "avx2" });
+    for (const auto& set : named)
+        if (TrimEngine::isAvailable (set.first))
+            sets.push_back (set);
 
     return sets;
 }

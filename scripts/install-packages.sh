@@ -4,9 +4,17 @@
 set -euo pipefail
 
 missing=()
+native=$(dpkg --print-architecture)
 for package in "$@"; do
-    status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
-    [[ "$status" == "install ok installed" ]] || missing+=("$package")
+    # Where other architectures' packages are installed too (scripts/arm64), a name without
+    # an architecture means the machine's own, or one for all architectures.
+    if [[ "$package" == *:* ]]; then
+        installed=$(dpkg-query -W -f='${Status}\n' "$package" 2>/dev/null || true)
+    else
+        installed=$(dpkg-query -W -f='${Architecture} ${Status}\n' "$package" 2>/dev/null |
+            sed -n "s/^\($native\|all\) //p" || true)
+    fi
+    [[ "$installed" == "install ok installed" ]] || missing+=("$package")
 done
 
 if ((${#missing[@]} > 0)); then

@@ -15,6 +15,7 @@ packages=(
     zam-plugins
     lilv-utils liblilv-dev
     help2man man-db bash-completion dpkg-dev lintian
+    g++-aarch64-linux-gnu qemu-user
 )
 
 "$(dirname "${BASH_SOURCE[0]}")/install-packages.sh" "${packages[@]}"

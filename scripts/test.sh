@@ -23,6 +23,9 @@ mkdir -p "$KALVOREN_SCREENSHOT_DIR"
 xvfb-run -a -s "-screen 0 1920x1200x24" \
     ctest --test-dir build/tests --output-on-failure -j "$(nproc)"
 
+# The engine's suite on 64-bit ARM, cross-built and run under qemu-user.
+"$root/scripts/test-engine-aarch64.sh"
+
 "$root/scripts/fuzz.sh" "${KALVOREN_FUZZ_SECONDS:-60}"
 
 # The Debian package, from the release build: contents, lintian, install and removal.

@@ -1,9 +1,10 @@
 #pragma once
 
 /**
-    The data the trim engine's block kernel works on, and the kernel's entry points: one
-    built for any x86-64 processor and one built for AVX2, which produce the very same
-    results. The engine calls them one chunk of at most chunkFrames frames at a time.
+    The data the trim engine's block kernel works on, and the kernel's entry points: one in
+    plain C++ for any processor and, on x86-64, one built for SSE2 and one for AVX2, which
+    all produce the very same results. The engine calls them one chunk of at most
+    chunkFrames frames at a time.
 */
 namespace BlockKernel
 {
@@ -115,7 +116,13 @@ struct Entry
     void (*processDouble) (const Constants&, State&, Scratch&, const Channels<double>&, int numFrames, Peaks&) noexcept;
 };
 
-Entry portableEntry() noexcept;
+/** Plain C++, built for every processor. */
+Entry scalarEntry() noexcept;
+
+#if KALVOREN_ENGINE_SSE2
+/** Built for x86-64 processors, all of which have SSE2. */
+Entry sse2Entry() noexcept;
+#endif
 
 #if KALVOREN_ENGINE_AVX2
 /** Built where the build defines KALVOREN_ENGINE_AVX2 (not in the Windows build, whose

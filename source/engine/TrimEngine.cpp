@@ -57,24 +57,56 @@ void normalise (const TrimEngine::BiquadCoefficients& c, double (&normalised)[5]
     normalised[4] = c.a2 / c.a0;
 }
 
+/** The entry points of an available instruction set's build of the block kernel. */
+BlockKernel::Entry kernelFor ([[maybe_unused]] TrimEngine::InstructionSet set) noexcept
+{
+#if KALVOREN_ENGINE_AVX2
+    if (set == TrimEngine::InstructionSet::avx2)
+        return BlockKernel::avx2Entry();
+#endif
+#if KALVOREN_ENGINE_SSE2
+    if (set == TrimEngine::InstructionSet::sse2)
+        return BlockKernel::sse2Entry();
+#endif
+
+    return BlockKernel::scalarEntry();
+}
+
 std::atomic<TrimEngine::InstructionSet> chosenInstructionSet { TrimEngine::fastestInstructionSet() };
 } // namespace
 
+bool TrimEngine::isAvailable (InstructionSet set) noexcept
+{
+    switch (set)
+    {
+        case InstructionSet::scalar:
+            return true;
+        case InstructionSet::sse2:
+            return KALVOREN_ENGINE_SSE2 != 0;
+        case InstructionSet::avx2:
+#if KALVOREN_ENGINE_AVX2
+            __builtin_cpu_init();
+            return __builtin_cpu_supports ("avx2");
+#else
+            return false;
+#endif
+    }
+
+    return false;
+}
+
 TrimEngine::InstructionSet TrimEngine::fastestInstructionSet() noexcept
 {
-#if KALVOREN_ENGINE_AVX2
-    __builtin_cpu_init();
+    for (const auto set : { InstructionSet::avx2, InstructionSet::sse2 })
+        if (isAvailable (set))
+            return set;
 
-    if (__builtin_cpu_supports ("avx2"))
-        return InstructionSet::avx2;
-#endif
-
-    return InstructionSet::portable;
+    return InstructionSet::scalar;
 }
 
 void TrimEngine::useInstructionSet (InstructionSet set) noexcept
 {
-    chosenInstructionSet = set == InstructionSet::avx2 ? fastestInstructionSet() : InstructionSet::portable;
+    chosenInstructionSet = isAvailable (set) ? set : fastestInstructionSet();
 }
 
 double TrimEngine::followerCoefficient (double sampleRate, double milliseconds)
@@ -85,9 +117,7 @@ double TrimEngine::followerCoefficient (double sampleRate, double milliseconds)
 void TrimEngine::prepare (double sampleRate, const Scales& scales)
 {
     instructionSet = chosenInstructionSet;
-#if KALVOREN_ENGINE_AVX2
-    kernel = instructionSet == InstructionSet::avx2 ? BlockKernel::avx2Entry() : BlockKernel::portableEntry();
-#endif
+    kernel = kernelFor (instructionSet);
 
     auto& followers = constants.followers;
     followers.peakAttack = followerCoefficient (sampleRate, 1.25);

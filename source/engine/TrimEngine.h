@@ -91,18 +91,24 @@ public:
     */
     void processSample (double inL, double inR, double sideL, double sideR, double& outL, double& outR, double level, double sense, double amount, double sideChain, bool mono) noexcept;
 
-    /** The instruction sets the block kernel is built for; both give the same results. */
+    /** The instruction sets the block kernel is built for; all give the same results.
+        Scalar is plain C++ and built everywhere; SSE2 and AVX2 only for x86-64.
+    */
     enum class InstructionSet
     {
-        portable,
+        scalar,
+        sse2,
         avx2
     };
 
-    /** The fastest instruction set this processor runs. */
+    /** Whether this build has the instruction set and this processor runs it. */
+    static bool isAvailable (InstructionSet) noexcept;
+
+    /** The fastest instruction set available. */
     static InstructionSet fastestInstructionSet() noexcept;
 
     /** Chooses the instruction set of every engine prepared from now on in this process;
-        one the processor lacks falls back to the portable one. For comparing the two.
+        one that is not available falls back to the fastest that is. For comparing them.
     */
     static void useInstructionSet (InstructionSet) noexcept;
 
@@ -133,8 +139,8 @@ private:
     void processChunk (const Channels<double>&, int numFrames, Peaks&) noexcept;
 
     BiquadCoefficients detectorLowPass, detectorHighPass;
-    InstructionSet instructionSet = InstructionSet::portable;
-    BlockKernel::Entry kernel = BlockKernel::portableEntry();
+    InstructionSet instructionSet = InstructionSet::scalar;
+    BlockKernel::Entry kernel = BlockKernel::scalarEntry();
     BlockKernel::Constants constants;
     BlockKernel::State state;
     BlockKernel::Scratch scratch {};

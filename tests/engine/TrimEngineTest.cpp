@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace
@@ -48,13 +50,14 @@ TrimEngine preparedEngine (double sampleRate = 48000.0)
     return engine;
 }
 
-/** Both instruction sets of the block kernel that this processor runs. */
+/** The instruction sets of the block kernel that this build has and this processor runs. */
 std::vector<TrimEngine::InstructionSet> instructionSets()
 {
-    std::vector<TrimEngine::InstructionSet> sets { TrimEngine::InstructionSet::portable };
+    std::vector<TrimEngine::InstructionSet> sets;
 
-    if (TrimEngine::fastestInstructionSet() == TrimEngine::InstructionSet::avx2)
-        sets.push_back (TrimEngine::InstructionSet::avx2);
+    for (const auto set : { TrimEngine::InstructionSet::scalar, TrimEngine::InstructionSet::sse2, TrimEngine::InstructionSet::avx2 })
+        if (TrimEngine::isAvailable (set))
+            sets.push_back (set);
 
     return sets;
 }
@@ -190,7 +193,7 @@ TEST (TrimEngine, BlocksOfAnySizeMatchFrameByFrameProcessing)
     for (const bool mono : { false, true })
     {
         std::vector<double> expectedL (speechL.size()), expectedR (speechL.size());
-        TrimEngine frameByFrame = preparedEngine (TrimEngine::InstructionSet::portable, fs);
+        TrimEngine frameByFrame = preparedEngine (TrimEngine::InstructionSet::scalar, fs);
 
         for (std::size_t i = 0; i < speechL.size(); ++i)
         {
@@ -236,6 +239,60 @@ TEST (TrimEngine, BlocksOfAnySizeMatchFrameByFrameProcessing)
                 if (! mono)
                     EXPECT_EQ (peakRight, expectedPeakRight);
             }
+        }
+    }
+}
+
+// Every instruction set gives the scalar build's very bits, in both sample types, where hosts
+// send parameter values outside 0 to 1 or NaN, which take the kernel's clamping and
+// conversion paths, and for the partial and full Amount and Side Chain paths of the gain.
+TEST (TrimEngine, EveryInstructionSetGivesTheScalarBuildsBits)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Settings cases[] = {
+        { 0.5, 0.2, 1.0, 1.0 },
+        { 0.1, 0.4, 0.37, 0.81 },
+        { nan, nan, nan, nan },
+        { -3.0, 7.0, -0.5, 2.0 },
+        { 1.0, 0.0, 0.0, 0.0 },
+    };
+    const auto speechL = TestSignals::speechLike (48000.0, 1.0, 11), speechR = TestSignals::speechLike (48000.0, 1.0, 12);
+    auto side = TestSignals::speechLike (48000.0, 1.0, 13);
+
+    for (auto& sample : side)
+        sample *= 6.0;
+
+    // Both channels' results, then the peaks and the followers and gate as they end.
+    const auto render = [&] (TrimEngine::InstructionSet set, const Settings& s, auto sample)
+    {
+        using Sample = decltype (sample);
+        std::vector<Sample> left (speechL.begin(), speechL.end()), right (speechR.begin(), speechR.end());
+        const std::vector<Sample> sideChain (side.begin(), side.end());
+        TrimEngine engine = preparedEngine (set);
+        const auto peaks = engine.processBlock (TrimEngine::Channels<Sample> { left.data(), right.data(), sideChain.data(), nullptr }, (int) left.size(), [&] (int i)
+                                                { return sweptParameters (s, (std::size_t) i); });
+        left.insert (left.end(), right.begin(), right.end());
+        const std::vector<double> figures { peaks.left, peaks.right, engine.getPeakEnvelope(), engine.getBandEnvelope(), engine.getGateFactor(), engine.getSideChainEnvelope() };
+        return std::make_pair (left, figures);
+    };
+
+    const auto sameBits = [] (const auto& a, const auto& b)
+    { return a.size() == b.size() && std::memcmp (a.data(), b.data(), a.size() * sizeof (a[0])) == 0; };
+
+    for (const auto& s : cases)
+    {
+        const auto scalarDoubles = render (TrimEngine::InstructionSet::scalar, s, 0.0);
+        const auto scalarFloats = render (TrimEngine::InstructionSet::scalar, s, 0.0f);
+
+        for (const auto set : instructionSets())
+        {
+            SCOPED_TRACE (testing::Message() << "instruction set " << (int) set << ", level " << s.level << ", sense " << s.sense << ", amount " << s.amount << ", side chain " << s.sideChain);
+            const auto doubles = render (set, s, 0.0);
+            const auto floats = render (set, s, 0.0f);
+            EXPECT_TRUE (sameBits (doubles.first, scalarDoubles.first));
+            EXPECT_TRUE (sameBits (doubles.second, scalarDoubles.second));
+            EXPECT_TRUE (sameBits (floats.first, scalarFloats.first));
+            EXPECT_TRUE (sameBits (floats.second, scalarFloats.second));
         }
     }
 }

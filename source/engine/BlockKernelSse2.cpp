@@ -1,3 +1,4 @@
+// Built for every x86-64 processor, all of which have SSE2.
 #include "BlockKernelCode.h"
 #include "RecursionsSse2.h"
 #include "VectorSse2.h"
@@ -15,7 +16,7 @@ void processDouble (const Constants& k, State& s, Scratch& c, const Channels<dou
 }
 } // namespace
 
-BlockKernel::Entry BlockKernel::portableEntry() noexcept
+BlockKernel::Entry BlockKernel::sse2Entry() noexcept
 {
     return { processFloat, processDouble };
 }
