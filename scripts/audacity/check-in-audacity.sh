@@ -80,7 +80,8 @@ for format in VST2 LV2; do
 
     # First start: Audacity finds and registers the new plug-in.
     "$here/drive-audacity.py" "$home" "Exit:" || true
-    grep -A3 -i 'kalvoren' "$home/.config/audacity/pluginregistry.cfg" | grep -E '^\[|Valid|Enabled' | head -n 6 || true
+    echo "  registered: $(grep -B3 -A10 '^Name=Kalvoren$' "$home/.config/audacity/pluginregistry.cfg" |
+        grep -E '^(Path|Version|Vendor|EffectFamily|Enabled|Valid)=' | tr '\n' ' ')"
 
     rm -rf "$home/.local/share/audacity" "$home/.config/audacity/AutoSave"
     if "$here/drive-audacity.py" "$home" \

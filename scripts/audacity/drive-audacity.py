@@ -16,6 +16,7 @@ import time
 
 ANSWER_SECONDS = 300
 START_SECONDS = 120
+EXIT_SECONDS = 20
 # An answer ends with this line and a blank one.
 ANSWER_END = re.compile(rb"BatchCommand finished: [^\n]*\n\n")
 
@@ -105,9 +106,13 @@ def main():
             lines = pipe.answer_to_command()
             print("\n".join(f"  {line}" for line in lines), flush=True)
             failed |= lines[-1] != "BatchCommand finished: OK"
-        audacity.wait(timeout=ANSWER_SECONDS)
+        try:
+            audacity.wait(timeout=EXIT_SECONDS)
+        except subprocess.TimeoutExpired:
+            # Audacity may still ask whether to save the emptied project; the work is done.
+            print(f"  (Audacity still open {EXIT_SECONDS} s after Exit:, closed)", flush=True)
         return 1 if failed else 0
-    except (TimeoutError, EOFError, subprocess.TimeoutExpired) as error:
+    except (TimeoutError, EOFError) as error:
         print(f"Audacity did not answer: {error} (log: {log.name})", file=sys.stderr)
         return 1
     finally:
