@@ -1,93 +1,155 @@
-// The entry point VST2 hosts call. JUCE's wrapper asks the host for the transport position
-// before every block; Kalvoren never reads it, and some hosts work out the whole musical
-// position for each request (Ardour spends microseconds of every block on it). So the
-// wrapper gets a host callback of ours that answers that request with "no position" and
-// passes everything else on to the host that created the instance.
-namespace Vst2
-{
-#include "pluginterfaces/vst2.x/aeffect.h"
-#include "pluginterfaces/vst2.x/aeffectx.h"
-} // namespace Vst2
+// The entry points VST2 hosts call. They stand between the host and JUCE's wrapper in two
+// places:
+// - JUCE's wrapper asks the host for the transport position before every block; Kalvoren
+//   never reads it, and some hosts work out the whole musical position for each request
+//   (Ardour spends microseconds of every block on it). So the wrapper gets a host callback
+//   of ours that answers that request with "no position" and passes everything else on to
+//   the host that created the instance, and to no other.
+// - JUCE's wrapper only stores a sample rate or block size announced while the plug-in is
+//   switched on, and keeps processing at the old one. Audacity announces the track's rate
+//   that way, so the dispatcher applies such an announcement at once, as switching off,
+//   announcing and switching on again would.
+#include "Vst2Instances.h"
 
-#include <array>
-#include <atomic>
+#include <utility>
 
 // JUCE's own entry point, renamed by the build.
 extern "C" Vst2::AEffect* kalvorenJuceVstEntry (Vst2::audioMasterCallback);
 
 namespace
 {
-/** Which host callback serves which instance, without locks: the wrapper may call from the
-    audio thread. Slots are never freed; an instance at the address of a closed one takes
-    its slot over.
-*/
-class HostCallbacks
-{
-public:
-    void add (Vst2::AEffect* effect, Vst2::audioMasterCallback host) noexcept
-    {
-        for (auto& slot : slots)
-        {
-            auto* expected = slot.effect.load();
+Vst2Instances instances;
 
-            if (expected == effect || (expected == nullptr && slot.effect.compare_exchange_strong (expected, effect)))
-            {
-                slot.host = host;
-                return;
-            }
-        }
-    }
+// The dispatcher JUCE's wrapper puts in every AEffect.
+std::atomic<Vst2::AEffectDispatcherProc> juceDispatcher { nullptr };
 
-    /** The callback of the host that created effect; the newest host's for an instance not
-        yet known (while it is being created) or beyond the slots.
-    */
-    Vst2::audioMasterCallback find (Vst2::AEffect* effect) const noexcept
-    {
-        if (effect != nullptr)
-            for (const auto& slot : slots)
-                if (slot.effect.load() == effect)
-                    if (auto host = slot.host.load())
-                        return host;
-
-        return newest.load();
-    }
-
-    std::atomic<Vst2::audioMasterCallback> newest { nullptr };
-
-private:
-    struct Slot
-    {
-        std::atomic<Vst2::AEffect*> effect { nullptr };
-        std::atomic<Vst2::audioMasterCallback> host { nullptr };
-    };
-
-    std::array<Slot, 256> slots;
-};
-
-HostCallbacks hostCallbacks;
+// The host of an instance that is not listed yet or no more: the one this thread is creating
+// or closing. The wrapper asks for the host's version before the AEffect exists.
+thread_local Vst2::audioMasterCallback hostOfUnlistedInstance = nullptr;
 
 Vst2::VstIntPtr VSTCALLBACK answerForHost (Vst2::AEffect* effect, Vst2::VstInt32 opcode, Vst2::VstInt32 index, Vst2::VstIntPtr value, void* ptr, float opt)
 {
     if (opcode == Vst2::audioMasterGetTime)
         return 0;
 
-    const auto host = hostCallbacks.find (effect);
+    auto* instance = instances.find (effect);
+    const auto host = instance != nullptr ? instance->host.load (std::memory_order_acquire) : hostOfUnlistedInstance;
     return host != nullptr ? host (effect, opcode, index, value, ptr, opt) : 0;
 }
-} // namespace
 
-extern "C" __attribute__ ((visibility ("default"))) Vst2::AEffect* VSTPluginMain (Vst2::audioMasterCallback host);
+Vst2::VstIntPtr passOn (Vst2::AEffect* effect, Vst2::VstInt32 opcode, Vst2::VstInt32 index = 0, Vst2::VstIntPtr value = 0, void* ptr = nullptr, float opt = 0.0f)
+{
+    return juceDispatcher.load() (effect, opcode, index, value, ptr, opt);
+}
 
-extern "C" Vst2::AEffect* VSTPluginMain (Vst2::audioMasterCallback host)
+template <typename Value>
+Vst2::VstIntPtr announce (Vst2::AEffect* effect, bool resumed, std::optional<Value>& announced, Value announcement, Vst2::VstInt32 opcode, Vst2::VstIntPtr value, float opt)
+{
+    const auto reprepare = resumed && announced != announcement;
+    announced = announcement;
+
+    if (! reprepare)
+        return passOn (effect, opcode, 0, value, nullptr, opt);
+
+    passOn (effect, Vst2::effMainsChanged, 0, 0);
+    const auto answer = passOn (effect, opcode, 0, value, nullptr, opt);
+    passOn (effect, Vst2::effMainsChanged, 0, 1);
+    return answer;
+}
+
+Vst2::VstIntPtr close (Vst2::AEffect* effect, Vst2::VstInt32 index, Vst2::VstIntPtr value, void* ptr, float opt)
+{
+    auto* instance = instances.find (effect);
+
+    if (instance == nullptr)
+        return passOn (effect, Vst2::effClose, index, value, ptr, opt);
+
+    // The slot is freed before the wrapper is destroyed: an instance created on another
+    // thread right after may take this address, and must never be taken for this one.
+    const auto previous = std::exchange (hostOfUnlistedInstance, instance->host.load());
+    instances.remove (*instance);
+    const auto answer = passOn (effect, Vst2::effClose, index, value, ptr, opt);
+    hostOfUnlistedInstance = previous;
+    return answer;
+}
+
+Vst2::VstIntPtr VSTCALLBACK dispatchFromHost (Vst2::AEffect* effect, Vst2::VstInt32 opcode, Vst2::VstInt32 index, Vst2::VstIntPtr value, void* ptr, float opt)
+{
+    switch (opcode)
+    {
+        case Vst2::effMainsChanged:
+            if (auto* instance = instances.find (effect))
+                instance->resumed = value != 0;
+            break;
+
+        case Vst2::effSetSampleRate:
+            if (auto* instance = instances.find (effect))
+                return announce (effect, instance->resumed, instance->sampleRate, opt, opcode, value, opt);
+            break;
+
+        case Vst2::effSetBlockSize:
+            if (auto* instance = instances.find (effect))
+                return announce (effect, instance->resumed, instance->blockSize, value, opcode, value, opt);
+            break;
+
+        case Vst2::effClose:
+            return close (effect, index, value, ptr, opt);
+
+        default:
+            break;
+    }
+
+    return passOn (effect, opcode, index, value, ptr, opt);
+}
+
+Vst2::AEffect* create (Vst2::audioMasterCallback host)
 {
     if (host == nullptr)
         return nullptr;
 
-    hostCallbacks.newest = host;
+    const auto previous = std::exchange (hostOfUnlistedInstance, host);
     auto* effect = kalvorenJuceVstEntry (&answerForHost);
 
     if (effect != nullptr)
-        hostCallbacks.add (effect, host);
+    {
+        juceDispatcher = effect->dispatcher;
 
+        if (instances.add (effect, host) != nullptr)
+        {
+            effect->dispatcher = &dispatchFromHost;
+        }
+        else
+        {
+            effect->dispatcher (effect, Vst2::effClose, 0, 0, nullptr, 0.0f);
+            effect = nullptr;
+        }
+    }
+
+    hostOfUnlistedInstance = previous;
     return effect;
 }
+} // namespace
+
+#ifdef _WIN32
+    #define KALVOREN_VST2_ENTRY extern "C" __declspec(dllexport)
+#else
+    #define KALVOREN_VST2_ENTRY extern "C" __attribute__ ((visibility ("default")))
+#endif
+
+KALVOREN_VST2_ENTRY Vst2::AEffect* VSTPluginMain (Vst2::audioMasterCallback host);
+
+KALVOREN_VST2_ENTRY Vst2::AEffect* VSTPluginMain (Vst2::audioMasterCallback host)
+{
+    return create (host);
+}
+
+#ifndef _WIN32
+// The name hosts from before VST 2.4 look for on Linux. C++ reserves the name main, hence
+// the assembler label.
+KALVOREN_VST2_ENTRY Vst2::AEffect* legacyVstEntry (Vst2::audioMasterCallback host) asm("main");
+
+KALVOREN_VST2_ENTRY Vst2::AEffect* legacyVstEntry (Vst2::audioMasterCallback host)
+{
+    return create (host);
+}
+#endif

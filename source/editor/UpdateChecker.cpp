@@ -46,7 +46,7 @@ UpdateChecker::~UpdateChecker()
 
 juce::URL UpdateChecker::makerSite()
 {
-    return juce::URL ("https://www.varne-audio.com/");
+    return juce::URL (JucePlugin_ManufacturerWebsite);
 }
 
 juce::String UpdateChecker::version()

@@ -73,3 +73,22 @@ TEST (Lv2Info, FindsThePluginByItsUriWithStereoInputOutputAndSideChain)
     // The port groups, and with them every port and property URI, hang off the plug-in's own URI.
     EXPECT_TRUE (info.contains ("Group:       urn:varne-audio:kalvoren:input_group_2")) << info;
 }
+
+// What a host's list shows about the maker and the presets: the maker's site from the About
+// panel, no e-mail address (the maker has none, and an empty one resolved to the bundle's own
+// file), and a default preset with a name instead of a blank entry.
+TEST (Lv2Info, ListsTheMakersSiteNoMailAddressAndANamedPreset)
+{
+    const auto info = lv2info();
+    ASSERT_TRUE (info.startsWith (pluginUri)) << info;
+
+    const auto field = [&info] (const char* name)
+    {
+        return info.fromFirstOccurrenceOf (juce::String ("\t") + name + ":", false, false).upToFirstOccurrenceOf ("\n", false, false).trim();
+    };
+
+    EXPECT_EQ (field ("Author Homepage"), "https://www.varne-audio.com/") << info;
+    EXPECT_FALSE (info.contains ("Author Email:")) << info;
+    // lv2info lists each preset's label on a line of its own below the heading.
+    EXPECT_EQ (info.fromFirstOccurrenceOf ("\tPresets:", false, false).upToFirstOccurrenceOf ("\tPort 0:", false, false).trim(), "Default") << info;
+}

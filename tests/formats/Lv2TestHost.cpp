@@ -2,7 +2,10 @@
 
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/core/lv2.h>
+#include <lv2/parameters/parameters.h>
 #include <lv2/state/state.h>
+
+#include <cstring>
 
 namespace
 {
@@ -20,6 +23,23 @@ struct Node
     LilvNode* node;
 };
 
+/** Writes value into storage as the atom type and size name it. */
+void store (std::array<std::uint8_t, 8>& storage, const char* type, uint32_t size, double value)
+{
+    const auto copy = [&storage] (auto typed)
+    { std::memcpy (storage.data(), &typed, sizeof (typed)); };
+    const bool integer = std::strcmp (type, LV2_ATOM__Int) == 0 || std::strcmp (type, LV2_ATOM__Long) == 0;
+
+    if (integer && size == sizeof (int64_t))
+        copy ((int64_t) value);
+    else if (integer)
+        copy ((int32_t) value);
+    else if (size == sizeof (double))
+        copy (value);
+    else
+        copy ((float) value);
+}
+
 const void* noPortValue (const char*, void*, uint32_t* size, uint32_t* type)
 {
     *size = 0;
@@ -28,10 +48,21 @@ const void* noPortValue (const char*, void*, uint32_t* size, uint32_t* type)
 }
 } // namespace
 
-Lv2TestHost::Lv2TestHost (double sampleRate, int maxBlockSize)
+Lv2TestHost::Lv2TestHost (double sampleRate, int maxBlockSize, const Options& hostOptions)
     : maxBlock (maxBlockSize)
 {
-    options.push_back ({ LV2_OPTIONS_INSTANCE, 0, map (this, LV2_BUF_SIZE__maxBlockLength), sizeof (int32_t), map (this, LV2_ATOM__Int), &maxBlock });
+    if (const auto* type = hostOptions.blockLengthType)
+    {
+        store (blockLengthValue, type, hostOptions.blockLengthSize, hostOptions.blockLength.value_or (maxBlockSize));
+        options.push_back ({ LV2_OPTIONS_INSTANCE, 0, map (this, LV2_BUF_SIZE__maxBlockLength), hostOptions.blockLengthSize, map (this, type), blockLengthValue.data() });
+    }
+
+    if (const auto* type = hostOptions.sampleRateType)
+    {
+        store (sampleRateValue, type, hostOptions.sampleRateSize, hostOptions.sampleRate);
+        options.push_back ({ LV2_OPTIONS_INSTANCE, 0, map (this, LV2_PARAMETERS__sampleRate), hostOptions.sampleRateSize, map (this, type), sampleRateValue.data() });
+    }
+
     options.push_back ({ LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr });
     optionsFeature.data = options.data();
 

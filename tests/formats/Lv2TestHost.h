@@ -8,8 +8,24 @@
 #include <lv2/options/options.h>
 #include <lv2/urid/urid.h>
 
+#include <array>
+#include <optional>
 #include <string>
 #include <vector>
+
+/** How the host states the maximum block length and the sample rate among its options. */
+struct Lv2TestHostOptions
+{
+    /** The atom type and size of the block length, and its value (the block size unless set); no type leaves it out. */
+    const char* blockLengthType = LV2_ATOM__Int;
+    uint32_t blockLengthSize = sizeof (int32_t);
+    std::optional<double> blockLength;
+
+    /** A param:sampleRate option, left out when empty. */
+    const char* sampleRateType = nullptr;
+    uint32_t sampleRateSize = 0;
+    double sampleRate = 0.0;
+};
 
 /**
     Loads the built Kalvoren.lv2 with lilv, Debian's LV2 host library, and gives it
@@ -20,7 +36,9 @@
 class Lv2TestHost
 {
 public:
-    Lv2TestHost (double sampleRate, int maxBlockSize);
+    using Options = Lv2TestHostOptions;
+
+    Lv2TestHost (double sampleRate, int maxBlockSize, const Options& = {});
     ~Lv2TestHost();
 
     const LilvPlugin* plugin() const noexcept { return lv2Plugin; }
@@ -45,6 +63,7 @@ private:
     LV2_URID_Map uridMap { this, map };
     LV2_URID_Unmap uridUnmap { this, unmap };
     int32_t maxBlock;
+    alignas (8) std::array<std::uint8_t, 8> blockLengthValue {}, sampleRateValue {};
     std::vector<LV2_Options_Option> options;
     LV2_Feature mapFeature { LV2_URID__map, &uridMap };
     LV2_Feature unmapFeature { LV2_URID__unmap, &uridUnmap };

@@ -36,25 +36,29 @@ Vst2TestHost::~Vst2TestHost()
         close();
 }
 
-Vst2::AEffect* (*Vst2TestHost::entryPoint()) (Vst2::audioMasterCallback)
+void* Vst2TestHost::moduleFunction (const char* name)
 {
-    using Entry = Vst2::AEffect* (*) (Vst2::audioMasterCallback);
-
     // Loaded once and never unloaded, as most hosts do with plug-in modules.
-    static const Entry entry = []() -> Entry
+    static juce::DynamicLibrary* const module = []() -> juce::DynamicLibrary*
     {
-        static juce::DynamicLibrary module;
+        static juce::DynamicLibrary library;
 
-        if (! module.open (KALVOREN_VST2_MODULE))
+        if (! library.open (KALVOREN_VST2_MODULE))
         {
             ADD_FAILURE() << "cannot load " << KALVOREN_VST2_MODULE;
             return nullptr;
         }
 
-        return reinterpret_cast<Entry> (module.getFunction ("VSTPluginMain"));
+        return &library;
     }();
 
-    return entry;
+    return module != nullptr ? module->getFunction (name) : nullptr;
+}
+
+Vst2::AEffect* (*Vst2TestHost::entryPoint()) (Vst2::audioMasterCallback)
+{
+    using Entry = Vst2::AEffect* (*) (Vst2::audioMasterCallback);
+    return reinterpret_cast<Entry> (moduleFunction ("VSTPluginMain"));
 }
 
 Vst2::AEffect* Vst2TestHost::create()

@@ -63,6 +63,9 @@ public:
     /** The entry point of Kalvoren.so; the module stays loaded for the whole run. */
     static Vst2::AEffect* (*entryPoint()) (Vst2::audioMasterCallback);
 
+    /** Another function the module exports by that name, or nullptr. */
+    static void* moduleFunction (const char* name);
+
     // What the plug-in told the host.
     std::atomic<int> versionQueries { 0 };
     std::atomic<bool> versionQueryWasClean { true };

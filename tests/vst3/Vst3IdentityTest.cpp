@@ -32,6 +32,9 @@ TEST (Vst3Factory, NamesTheVendorAndTheTwoClassesOfThePlugIn)
     PFactoryInfo factoryInfo {};
     ASSERT_EQ (factory->getFactoryInfo (&factoryInfo), kResultOk);
     EXPECT_EQ (recordedAs ("factoryVendor", factoryInfo.vendor), "VARNE-AUDIO");
+    // The maker's site from the About panel; the maker has no e-mail address to give.
+    EXPECT_EQ (recordedAs ("factoryUrl", factoryInfo.url), "https://www.varne-audio.com/");
+    EXPECT_STREQ (factoryInfo.email, "");
     EXPECT_EQ (factoryInfo.flags, PFactoryInfo::kUnicode);
 
     void* answer = nullptr;
