@@ -27,7 +27,7 @@ public:
 
     /** Recomputes every coefficient for the sample rate and clears the filter memories.
         The followers and the gate keep their states, so a re-preparation does not
-        restart the level riding.
+        restart the level riding. A rate that is not a finite positive number changes nothing.
     */
     void prepare (double sampleRate);
 
