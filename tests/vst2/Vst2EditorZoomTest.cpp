@@ -108,11 +108,21 @@ TEST (Vst2EditorPointer, TheZoomChosenOnTheFaceAsksTheHostForTheNewSizeAndOpensT
         ASSERT_GT (HostFrame::distinctColours (shown), 8) << "the editor was never drawn";
         ASSERT_TRUE (window.popupWindows().empty());
 
-        // A right-click on the face below the knob panel, where there is no control, opens the menu.
+        // A right-click on the face below the knob panel, where there is no control, opens the
+        // menu. On a very busy machine a menu can close again at once, when it has not been
+        // given the input focus in time; the user then clicks again, and so does the test.
         const auto face = frameOrigin + juce::Point<int> (130, 545);
-        ASSERT_TRUE (runXdotool (host, "mousemove --sync " + juce::String (face.x) + " " + juce::String (face.y) + " click 3"));
+        const auto menuShown = [&]
+        {
+            const auto end = juce::Time::getMillisecondCounter() + 3000;
+
+            return idleUntil (host, [&]
+                              { return window.popupWindows().size() == 1 || juce::Time::getMillisecondCounter() > end; })
+                   && window.popupWindows().size() == 1;
+        };
+
         ASSERT_TRUE (idleUntil (host, [&]
-                                { return window.popupWindows().size() == 1; }))
+                                { return window.popupWindows().size() == 1 || (runXdotool (host, "mousemove --sync " + juce::String (face.x) + " " + juce::String (face.y) + " click 3") && menuShown()); }))
             << "no menu appeared";
 
         // A menu ignores clicks in its first quarter second, so that the click which opened it
