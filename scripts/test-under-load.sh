@@ -20,7 +20,7 @@ trap 'kill "$hog" 2>/dev/null || true; wait "$hog" 2>/dev/null || true' EXIT
 failed=0
 for ((round = 1; round <= rounds; ++round)); do
     log="$root/build/tests/under-load-$round.log"
-    if xvfb-run -a -s "-screen 0 1920x1200x24" ctest --test-dir "$root/build/tests" -L OnScreen --output-on-failure >"$log" 2>&1; then
+    if xvfb-run -a -s "-screen 0 1920x1200x24" ctest --test-dir "$root/build/tests" -L OnScreen --timeout 300 --output-on-failure >"$log" 2>&1; then
         echo "round $round: $(grep -m1 'tests passed' "$log") (load $(cut -d' ' -f1 /proc/loadavg))"
     else
         echo "round $round: $(grep -m1 'tests passed' "$log" || echo 'failed'); see $log"
