@@ -18,8 +18,8 @@ include(GoogleTest)
 
 # The Windows suites get no ctest entries: scripts/windows/test-windows.sh runs them under Wine.
 # Other cross-built suites run through the toolchain's emulator (qemu-user).
-# ON_SCREEN names (as a GoogleTest filter) the tests that show windows. They hold one lock and
-# never run side by side: a window that appears takes the X input focus from the others, which
+# ON_SCREEN names (as a GoogleTest filter) the tests that show windows, labelled OnScreen. They
+# hold one lock and never run side by side: a window that appears takes the X input focus from the others, which
 # closes their open menus, and may cover what another test reads from the screen or clicks.
 function(kalvoren_discover_tests target)
     cmake_parse_arguments(PARSE_ARGV 1 arg "" "ON_SCREEN" "")
@@ -34,5 +34,5 @@ function(kalvoren_discover_tests target)
         gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 TEST_FILTER "-${arg_ON_SCREEN}")
     endif()
     gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 TEST_FILTER "${arg_ON_SCREEN}"
-        PROPERTIES RESOURCE_LOCK XScreen)
+        PROPERTIES RESOURCE_LOCK XScreen LABELS OnScreen)
 endfunction()

@@ -117,6 +117,12 @@ double TrimEngine::followerCoefficient (double sampleRate, double milliseconds)
 
 void TrimEngine::prepare (double sampleRate, const Scales& scales)
 {
+    // Hosts pass on whatever rate they were told. Coefficients made from a rate that is not a
+    // finite positive number would fill the followers with NaN, which every later preparation
+    // carries over, so such a rate leaves the engine as it was.
+    if (! (std::isfinite (sampleRate) && sampleRate > 0.0))
+        return;
+
     instructionSet = chosenInstructionSet;
     kernel = kernelFor (instructionSet);
 

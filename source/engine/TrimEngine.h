@@ -41,7 +41,8 @@ public:
 
     /** Recomputes every coefficient for the sample rate and the scales, and clears the
         filter memories. The followers and the gate keep their states, so a re-preparation
-        does not restart the level riding.
+        does not restart the level riding. A rate that is not a finite positive number
+        changes nothing.
     */
     void prepare (double sampleRate, const Scales&);
 

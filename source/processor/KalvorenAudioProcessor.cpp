@@ -1,5 +1,6 @@
 #include "KalvorenAudioProcessor.h"
 
+#include "SavedStateBlock.h"
 #include "editor/KalvorenAudioProcessorEditor.h"
 
 #include <cmath>
@@ -8,46 +9,6 @@ namespace
 {
 // Five-digit approximations of the meter's dB marks, from -100 dB up to +3 dB.
 constexpr double meterThresholds[] = { 0.00001, 0.00398, 0.01584, 0.06309, 0.12589, 0.25118, 0.35481, 0.50118, 0.70794, 1.0, 1.41253 };
-
-/** Reads the XML of a saved-state block: magic number, text length, UTF-8 text. Returns
-    nothing for a block that is not one, or whose text is not complete, well-formed XML.
-*/
-std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInBytes)
-{
-    constexpr juce::uint32 magic = 0x21324356;
-
-    if (sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magic)
-        return {};
-
-    const auto length = static_cast<int> (juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4)));
-
-    if (length <= 0)
-        return {};
-
-    const auto* text = static_cast<const char*> (data) + 8;
-    const int textBytes = juce::jmin (sizeInBytes - 8, length);
-
-    // JUCE's XML parser can read past the end of malformed UTF-8, so such text is refused first.
-    if (! juce::CharPointer_UTF8::isValidString (text, textBytes))
-        return {};
-
-    // The parser also accepts text cut off part-way through the element and fills in what it
-    // could read, which would apply half a state (or an empty value where the cut fell).
-    const auto document = juce::String::fromUTF8 (text, textBytes);
-
-    if (! document.trimEnd().endsWithChar ('>'))
-        return {};
-
-    // Only the root element and its attributes matter; JUCE's parser can loop forever on
-    // some malformed child content, so children are never parsed.
-    juce::XmlDocument parser (document);
-    auto xml = parser.getDocumentElement (true);
-
-    if (parser.getLastParseError().isNotEmpty())
-        return {};
-
-    return xml;
-}
 
 /** Reads a saved number as JUCE's decimal parsing does. That parser overflows an int on
     an exponent of ten or more digits; such an exponent means infinity or zero either way,
@@ -230,10 +191,10 @@ void KalvorenAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void KalvorenAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (data == nullptr)
+    if (sizeInBytes <= 0)
         return;
 
-    const auto xml = parseStateBlock (data, sizeInBytes);
+    const auto xml = SavedStateBlock::readRootElement (data, (size_t) sizeInBytes);
 
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateTag))
         return;

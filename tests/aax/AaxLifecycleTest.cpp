@@ -161,7 +161,7 @@ TEST (AaxLifecycle, TheEditorIsPlacedInTheHostsWindow)
 #if defined(_WIN32)
         // An AAX host paints its plug-ins' views from the system's message loop, which the
         // frame runs here; the Linux build of the layer has no such loop to paint from.
-        const auto shown = frame.captureOnceDrawn (260, 550, 5000);
+        const auto shown = frame.captureOnceDrawn (260, 550, 30000);
         EXPECT_GT (HostFrame::distinctColours (shown), 8) << "the editor drew nothing into the host's window";
 
         if (round == 0)

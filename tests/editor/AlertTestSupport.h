@@ -86,13 +86,16 @@ inline bool pumpUntil (const std::function<bool()>& condition, int limitMs = 100
     return true;
 }
 
-/** A web site address on which nothing listens, so a connection is refused at once. */
+/** A web site address on which nothing listens, so a connection is refused at once. Each
+    has a path of its own, as TestHttpServer's sites do, so that no answer remembered for a
+    server that once had the same port can stand for it. */
 inline juce::URL refusingSite()
 {
+    static int sites = 0;
     juce::StreamingSocket socket;
     socket.createListener (0, "127.0.0.1");
     const auto port = socket.getBoundPort();
     socket.close();
-    return juce::URL ("http://127.0.0.1:" + juce::String (port) + "/");
+    return juce::URL ("http://127.0.0.1:" + juce::String (port) + "/refused-" + juce::String (++sites) + "/");
 }
 } // namespace AlertTestSupport

@@ -37,20 +37,33 @@ void closeWindow (juce::AudioProcessor& processor, std::unique_ptr<juce::AudioPr
     editor.reset();
 }
 
-/** Runs the message loop until a condition holds, at most three seconds. */
+// A busy machine (other builds, a sanitizer build of this one) can take seconds to map,
+// paint and answer; every wait here ends as soon as what it waits for is there.
+constexpr juce::uint32 deadlineMs = 30000;
+
+/** Runs the message loop until a condition holds or the deadline passes. */
 template <typename Condition>
 bool settle (juce::Component& window, Condition condition)
 {
-    for (int waited = 0; waited < 3000; waited += 20)
+    const auto end = juce::Time::getMillisecondCounter() + deadlineMs;
+
+    for (;;)
     {
         XDisplaySupport::wakeWindow ((unsigned long) (juce::pointer_sized_uint) window.getWindowHandle());
         pumpMessages (20);
 
         if (condition())
             return true;
-    }
 
-    return false;
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+    }
+}
+
+/** Whether the X server shows the window, so that a click lands on it and not beneath it. */
+bool isOnScreen (juce::Component& window)
+{
+    return window.isShowing() && XDisplaySupport::isViewable ((unsigned long) (juce::pointer_sized_uint) window.getWindowHandle());
 }
 
 /** Runs xdotool, which sends real X input events, while the message loop keeps the window alive. */
@@ -61,7 +74,9 @@ bool runXdotool (const juce::String& arguments)
     if (! xdotool.start ("xdotool " + arguments))
         return false;
 
-    for (int waited = 0; xdotool.isRunning() && waited < 10000; waited += 10)
+    const auto end = juce::Time::getMillisecondCounter() + deadlineMs;
+
+    while (xdotool.isRunning() && juce::Time::getMillisecondCounter() < end)
         pumpMessages (10);
 
     if (xdotool.isRunning())
@@ -132,8 +147,8 @@ TEST (EditorWindow, RealPointerClicksThePowerSwitchAndDragsTheLevelFader)
 {
     KalvorenAudioProcessor processor;
     auto editor = openWindow (processor);
-    pumpMessages (300);
-    ASSERT_TRUE (editor->isShowing());
+    ASSERT_TRUE (settle (*editor, [&]
+                         { return isOnScreen (*editor); }));
 
     // The fader's cap centre for Level 0.5 is at (206, 207); 50 pixels up adds 0.2.
     ASSERT_TRUE (runXdotool ("mousemove --sync " + screen ({ 206, 207 }) + " mousedown 1"
@@ -158,18 +173,26 @@ TEST (EditorWindow, RealPointerClicksThePowerSwitchAndDragsTheLevelFader)
     // What the X server shows is what the editor paints; keep the screenshot for a person to look at.
     processor.meterLeft = 9;
     processor.meterRight = 7;
-    int ticks = 0;
-    settle (*editor, [&]
-            { return ++ticks == 20; });
-
-    const auto pixels = XDisplaySupport::grabScreen (windowOrigin.x, windowOrigin.y, 260, 550);
-    ASSERT_EQ (pixels.size(), 260u * 550u);
-
     juce::Image screenshot (juce::Image::RGB, 260, 550, false);
+    const auto grabScreenshot = [&]
+    {
+        const auto pixels = XDisplaySupport::grabScreen (windowOrigin.x, windowOrigin.y, 260, 550);
 
-    for (int y = 0; y < 550; ++y)
-        for (int x = 0; x < 260; ++x)
-            screenshot.setPixelAt (x, y, juce::Colour (pixels[(size_t) (y * 260 + x)]));
+        if (pixels.size() != 260u * 550u)
+            return false;
+
+        for (int y = 0; y < 550; ++y)
+            for (int x = 0; x < 260; ++x)
+                screenshot.setPixelAt (x, y, juce::Colour (pixels[(size_t) (y * 260 + x)]));
+
+        return true;
+    };
+
+    // The meters reach the screen with the next refresh and paint after it.
+    const auto painted = [&]
+    { return render (*editor).convertedToFormat (juce::Image::RGB); };
+    EXPECT_TRUE (settle (*editor, [&]
+                         { return grabScreenshot() && countDifferences (screenshot, painted(), { 0, 0, 260, 550 }) == 0; }));
 
     const auto file = juce::File (KALVOREN_ARTIFACT_DIR).getChildFile ("editor-window.png");
     file.deleteFile();
@@ -177,8 +200,7 @@ TEST (EditorWindow, RealPointerClicksThePowerSwitchAndDragsTheLevelFader)
     ASSERT_TRUE (stream.openedOk());
     ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (screenshot, stream));
 
-    const auto painted = render (*editor).convertedToFormat (juce::Image::RGB);
-    EXPECT_EQ (countDifferences (screenshot, painted, { 0, 0, 260, 550 }), 0);
+    EXPECT_EQ (countDifferences (screenshot, painted(), { 0, 0, 260, 550 }), 0);
 
     closeWindow (processor, editor);
 }
@@ -255,8 +277,8 @@ TEST (EditorWindow, RightClickOnTheFaceOffersTheZoomsAndTheChoiceResizesTheWindo
 
     KalvorenAudioProcessor processor;
     auto window = std::make_unique<WrapperWindow> (processor);
-    pumpMessages (300);
-    ASSERT_TRUE (window->isShowing());
+    ASSERT_TRUE (settle (*window, [&]
+                         { return isOnScreen (*window); }));
     EXPECT_EQ (window->getScreenBounds().getWidth(), 260);
 
     // Below the knob panel there is no control: a right-click there opens the zoom menu.
@@ -281,8 +303,13 @@ TEST (EditorWindow, RightClickOnTheFaceOffersTheZoomsAndTheChoiceResizesTheWindo
     ASSERT_NE (twoHundred, nullptr);
 
     // A menu ignores clicks in its first quarter second, so that the click which opened it
-    // cannot choose an item; a user's hand is no quicker.
-    pumpMessages (400);
+    // cannot choose an item; a user's hand is no quicker. The menu is older than it has been
+    // on the screen, so it takes clicks once this much has passed since it appeared; a click
+    // before the X server shows it would land beneath it.
+    const auto menuReady = juce::Time::getMillisecondCounter() + 400;
+    const juce::Component::SafePointer<juce::Component> menuWindow (menu);
+    ASSERT_TRUE (settle (*window, [&]
+                         { return twoHundred == nullptr || menuWindow == nullptr || (juce::Time::getMillisecondCounter() > menuReady && isOnScreen (*menuWindow)); }));
     ASSERT_NE (twoHundred.getComponent(), nullptr) << "the menu closed by itself";
 
     const auto target = twoHundred->getScreenBounds().getCentre();
@@ -298,7 +325,8 @@ TEST (EditorWindow, RightClickOnTheFaceOffersTheZoomsAndTheChoiceResizesTheWindo
     // The next editor opens at the chosen zoom.
     window.reset();
     window = std::make_unique<WrapperWindow> (processor);
-    pumpMessages (100);
+    ASSERT_TRUE (settle (*window, [&]
+                         { return isOnScreen (*window); }));
     EXPECT_EQ (window->getPeer()->getBounds().getWidth(), 520);
     EXPECT_EQ (window->getPeer()->getBounds().getHeight(), 1100);
 

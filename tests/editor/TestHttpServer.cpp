@@ -1,9 +1,21 @@
 #include "TestHttpServer.h"
 
+#include <atomic>
+
+namespace
+{
+juce::String uniquePath()
+{
+    static std::atomic<int> servers { 0 };
+    return "server-" + juce::String (++servers) + "/";
+}
+} // namespace
+
 TestHttpServer::TestHttpServer (int statusToSend, int delayMs)
     : juce::Thread ("TestHttpServer")
     , status (statusToSend)
     , answerDelayMs (delayMs)
+    , path (uniquePath())
 {
     listener.createListener (0, "127.0.0.1");
     startThread();
@@ -18,7 +30,7 @@ TestHttpServer::~TestHttpServer()
 
 juce::URL TestHttpServer::site() const
 {
-    return juce::URL ("http://127.0.0.1:" + juce::String (listener.getBoundPort()) + "/");
+    return juce::URL ("http://127.0.0.1:" + juce::String (listener.getBoundPort()) + "/" + path);
 }
 
 std::vector<TestHttpServer::Request> TestHttpServer::requests() const
@@ -43,6 +55,12 @@ bool TestHttpServer::hasAnswered() const
 {
     const std::lock_guard<std::mutex> guard (lock);
     return answered;
+}
+
+double TestHttpServer::firstAnswerAtMs() const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    return answeredAtMs;
 }
 
 void TestHttpServer::run()
@@ -74,11 +92,18 @@ void TestHttpServer::serve (juce::StreamingSocket& connection)
             for (int waited = 0; waited < answerDelayMs && ! threadShouldExit(); waited += 10)
                 juce::Thread::sleep (10);
 
+            // Stamped before sending, so the stamp comes before anything the answer sets off.
+            {
+                const std::lock_guard<std::mutex> guard (lock);
+
+                if (! answered)
+                    answeredAtMs = juce::Time::getMillisecondCounterHiRes();
+
+                answered = true;
+            }
+
             const auto reply = "HTTP/1.1 " + juce::String (status) + " Test\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
             connection.write (reply.toRawUTF8(), (int) reply.getNumBytesAsUTF8());
-
-            const std::lock_guard<std::mutex> guard (lock);
-            answered = true;
         }
     }
 
@@ -113,6 +138,7 @@ bool TestHttpServer::readRequest (juce::StreamingSocket& connection, Request& re
                 lines.remove (0);
                 request.headerLines = lines;
                 request.body = text.substring (headerEnd + 4);
+                request.receivedAtMs = juce::Time::getMillisecondCounterHiRes();
                 return true;
             }
         }

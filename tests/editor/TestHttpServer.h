@@ -7,7 +7,9 @@
 
 /**
     A one-connection-at-a-time HTTP server on 127.0.0.1 that records each request and answers
-    every one with the same status after a delay, or never answers at all.
+    every one with the same status after a delay, or never answers at all. Each server's site
+    has a path of its own, so that no answer remembered for an earlier server in the process
+    (whose port the system may hand out again) can stand for this one's.
 */
 class TestHttpServer : private juce::Thread
 {
@@ -17,6 +19,7 @@ public:
         juce::String requestLine;
         juce::StringArray headerLines;
         juce::String body;
+        double receivedAtMs = 0.0; // on juce::Time::getMillisecondCounterHiRes
     };
 
     /** A status of 0 means the server reads the request and never answers. */
@@ -33,6 +36,9 @@ public:
     int closedCount() const;
     bool hasAnswered() const;
 
+    /** When the first answer was about to be sent, on the clock of Request::receivedAtMs. */
+    double firstAnswerAtMs() const;
+
 private:
     void run() override;
     void serve (juce::StreamingSocket&);
@@ -41,10 +47,12 @@ private:
 
     const int status;
     const int answerDelayMs;
+    const juce::String path;
     juce::StreamingSocket listener;
 
     mutable std::mutex lock;
     std::vector<Request> recorded;
     int closed = 0;
     bool answered = false;
+    double answeredAtMs = 0.0;
 };

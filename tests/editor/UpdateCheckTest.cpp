@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "AlertTestSupport.h"
+#include "DroppingSite.h"
 #include "EditorTestSupport.h"
 #include "TestHttpServer.h"
 #include "editor/KalvorenAudioProcessorEditor.h"
@@ -29,7 +30,7 @@ void expectFormPostOfTheVersion (const TestHttpServer& server)
     ASSERT_EQ (requests.size(), 1u);
     const auto& request = requests.front();
 
-    EXPECT_EQ (request.requestLine, "POST /kalvoren_update.php HTTP/1.1");
+    EXPECT_EQ (request.requestLine, "POST /" + server.site().getSubPath() + "kalvoren_update.php HTTP/1.1");
     EXPECT_TRUE (request.headerLines.contains ("Content-Type: application/x-www-form-urlencoded", true)) << request.headerLines.joinIntoString (" | ");
     EXPECT_EQ (request.body, "v=1.1.0");
 }
@@ -126,7 +127,7 @@ TEST (UpdateCheck, ARefusedConnectionLeavesTheWindowAsIfNoUpdateExisted)
     EXPECT_EQ (countVisibleAlerts(), 0);
 }
 
-TEST (UpdateCheck, AServerThatNeverAnswersIsGivenUpAfterAboutThreeSecondsWhileTheWindowKeepsRunning)
+TEST (UpdateCheck, AServerThatNeverAnswersIsGivenUpAfterAboutASecondWhileTheWindowKeepsRunning)
 {
     TestHttpServer server (0);
     KalvorenAudioProcessor processor;
@@ -147,9 +148,11 @@ TEST (UpdateCheck, AServerThatNeverAnswersIsGivenUpAfterAboutThreeSecondsWhileTh
                             20000));
     const auto waited = (int) (juce::Time::getMillisecondCounter() - start);
 
-    EXPECT_GE (waited, 2000);
+    EXPECT_GE (waited, 500);
     EXPECT_LE (waited, 8000);
-    EXPECT_GE (timer.ticks, 10); // the message thread kept its timers running throughout
+    // The message thread kept its timers running throughout; a busy machine fires a 50 ms
+    // timer only a few times in the second or so the check lasts.
+    EXPECT_GE (timer.ticks, 2);
     pumpMessages (100);
     EXPECT_FALSE (findBadge (editor)->isVisible());
     EXPECT_EQ (countVisibleAlerts(), 0);
@@ -181,4 +184,73 @@ TEST (UpdateCheck, ClosingTheWindowWhileTheRequestIsPendingDropsTheLateAnswer)
 
     EXPECT_FALSE (next.getUpdateAvailable());
     EXPECT_FALSE (findBadge (next)->isVisible());
+}
+
+// Twenty editors opened at once used to start twenty checks. Now one check runs at a time:
+// the editors of one site share it, those opened later get its answer without asking again,
+// and a check of another site waits until the one under way has its answer.
+TEST (UpdateCheck, OneCheckAtATimeWhoseAnswerEveryEditorOfTheSiteShares)
+{
+    TestHttpServer updated (202, 300), current (200);
+    std::vector<std::unique_ptr<KalvorenAudioProcessor>> processors;
+    std::vector<std::unique_ptr<KalvorenAudioProcessorEditor>> editors;
+
+    const auto open = [&] (const juce::URL& site) -> KalvorenAudioProcessorEditor&
+    {
+        processors.push_back (std::make_unique<KalvorenAudioProcessor>());
+        editors.push_back (std::make_unique<KalvorenAudioProcessorEditor> (*processors.back(), site));
+        editors.back()->addToDesktop (0);
+        editors.back()->setVisible (true);
+        return *editors.back();
+    };
+
+    for (int i = 0; i < 6; ++i)
+        open (updated.site());
+
+    for (int i = 0; i < 3; ++i)
+        open (current.site());
+
+    const auto badgesShown = [&] (std::size_t first, std::size_t count)
+    {
+        for (auto i = first; i < first + count; ++i)
+            if (! findBadge (*editors[i])->isVisible())
+                return false;
+
+        return true;
+    };
+
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return badgesShown (0, 6) && current.closedCount() == 1; }));
+    EXPECT_EQ (updated.receivedCount(), 1);
+    ASSERT_EQ (current.receivedCount(), 1);
+    EXPECT_GE (current.requests().front().receivedAtMs, updated.firstAnswerAtMs());
+
+    for (std::size_t i = 6; i < 9; ++i)
+        EXPECT_FALSE (editors[i]->getUpdateAvailable());
+
+    auto& later = open (updated.site());
+    EXPECT_TRUE (later.getUpdateAvailable());
+    EXPECT_TRUE (pumpUntil ([&]
+                            { return findBadge (later)->isVisible(); }));
+    EXPECT_EQ (updated.receivedCount(), 1);
+    expectFormPostOfTheVersion (updated);
+}
+
+// Unloading shuts the framework down, which stops the checking thread before the code it
+// runs goes away; with a site that drops connections the old check held the host for the
+// whole connect timeout of three seconds. The limit here leaves room for a busy machine.
+TEST (UpdateCheck, UnloadingDuringAConnectionThatIsDroppedWaitsAboutASecondAtMost)
+{
+    DroppingSite dropping;
+    auto processor = std::make_unique<KalvorenAudioProcessor>();
+    auto editor = std::make_unique<KalvorenAudioProcessorEditor> (*processor, dropping.site());
+    pumpMessages (100);
+    editor.reset();
+    processor.reset();
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    UpdateChecker::deleteInstance();
+    const auto waited = juce::Time::getMillisecondCounterHiRes() - start;
+
+    EXPECT_LT (waited, 2000.0);
 }

@@ -494,6 +494,55 @@ TEST (TrimEngine, PrepareClearsFiltersButKeepsFollowersAndGate)
     }
 }
 
+// Hosts pass on any rate they are told, NaN included. A rate that is not a finite positive
+// number changes nothing; one that is merely absurd may make odd sound while it lasts, but
+// the next proper rate brings back finite output. (A NaN rate once left NaN in the followers,
+// which every later preparation carried over, so the output stayed NaN for good.)
+TEST (TrimEngine, ABadSampleRateNeverOutlastsTheNextProperOne)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct
+    {
+        double rate;
+        bool refused;
+    } cases[] = { { nan, true }, { -nan, true }, { inf, true }, { -inf, true }, { 0.0, true }, { -0.0, true }, { -48000.0, true }, { std::numeric_limits<double>::denorm_min(), false }, { 1e-300, false }, { 1.0, false }, { 1e300, false } };
+
+    const auto speech = TestSignals::speechLike (48000.0, 0.6, 8);
+    const std::vector<double> first (speech.begin(), speech.begin() + 9600), second (speech.begin() + 9600, speech.begin() + 19200), third (speech.begin() + 19200, speech.end());
+    const Settings s { 0.5, 0.2, 0.6, 0.0 };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "rate " << c.rate);
+        TrimEngine told = preparedEngine(), untold = preparedEngine();
+        run (told, first, first, {}, s);
+        run (untold, first, first, {}, s);
+
+        told.prepare (c.rate, tableScales());
+        const auto during = run (told, second, second, {}, s);
+        const auto expectedDuring = run (untold, second, second, {}, s);
+
+        told.prepare (48000.0, tableScales());
+        untold.prepare (48000.0, tableScales());
+        const auto after = run (told, third, third, {}, s);
+        const auto expectedAfter = run (untold, third, third, {}, s);
+
+        if (c.refused)
+        {
+            EXPECT_EQ (during, expectedDuring);
+            EXPECT_EQ (after, expectedAfter);
+            EXPECT_EQ (told.getFollowerCoefficients().peakAttack, untold.getFollowerCoefficients().peakAttack);
+        }
+
+        for (const double state : { told.getPeakEnvelope(), told.getBandEnvelope(), told.getGateFactor(), told.getSideChainEnvelope() })
+            EXPECT_TRUE (std::isfinite (state));
+
+        EXPECT_TRUE (std::all_of (after.begin(), after.end(), [] (double x)
+                                  { return std::isfinite (x); }));
+    }
+}
+
 TEST (TrimEngine, MonoNeverWritesTheRightOutput)
 {
     TrimEngine engine = preparedEngine();

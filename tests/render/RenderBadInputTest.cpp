@@ -1,4 +1,5 @@
 #include "RenderFixture.h"
+#include "support/HostileXml.h"
 
 namespace
 {
@@ -31,6 +32,9 @@ protected:
         file ("broken.so").replaceWithText ("not a shared library");
         file ("folder").createDirectory();
         file ("taken.png").replaceWithText ("an earlier plot");
+
+        for (const auto& [name, text] : { std::pair { "entity-loop.bin", HostileXml::savedStates[0].text }, std::pair { "entity.bin", HostileXml::savedStates[1].text } })
+            file (name).replaceWithData (HostileXml::stateBlock (text).getData(), HostileXml::stateBlock (text).getSize());
     }
 
     juce::StringArray resolve (const juce::StringArray& arguments) const
@@ -129,6 +133,8 @@ INSTANTIATE_TEST_SUITE_P (
         BadInputCase { "PluginNotALibrary", { "@in.wav", "-o", "@out.wav", "--plugin", "@broken.so" }, "broken.so: cannot be loaded" },
         BadInputCase { "PluginNotVst", { "@in.wav", "-o", "@out.wav", "--plugin", "@notes.wav" }, "not a VST2 plug-in" },
         BadInputCase { "StateIsNotAState", { "@in.wav", "-o", "@out.wav", "--state", "@in.wav" }, "not a saved state of Kalvoren" },
+        BadInputCase { "StateDefiningAnEntityByItself", { "@in.wav", "-o", "@out.wav", "--state", "@entity-loop.bin" }, "not a saved state of Kalvoren" },
+        BadInputCase { "StateDeclaringAnEntity", { "@in.wav", "-o", "@out.wav", "--state", "@entity.bin" }, "not a saved state of Kalvoren" },
         BadInputCase { "StateMissing", { "@in.wav", "-o", "@out.wav", "--state", "@absent.bin" }, "absent.bin: no such file" },
         BadInputCase { "UnknownParameter", { "@in.wav", "-o", "@out.wav", "--param", "Drive=0.5" }, "has no parameter named Drive" }),
     [] (const auto& info)

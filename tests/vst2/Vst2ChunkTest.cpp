@@ -2,6 +2,7 @@
 
 #include "Vst2TestHost.h"
 #include "processor/KalvorenAudioProcessor.h"
+#include "support/HostileXml.h"
 
 #include <array>
 #include <cstring>
@@ -122,6 +123,20 @@ TEST_F (Vst2Chunk, GarbageChunksLeaveTheStateAlone)
     host.dispatch (Vst2::effSetChunk, 0, -5, const_cast<char*> (defaults.data()));
     host.dispatch (Vst2::effSetChunk, 0, 100, nullptr);
     EXPECT_EQ (host.parameterValues(), values);
+    EXPECT_EQ (host.chunk(), saved);
+}
+
+// A chunk whose XML defines an entity by itself once crashed the host with a stack overflow.
+TEST_F (Vst2Chunk, ChunksThatDeclareEntitiesOrHoldInstructionsLeaveTheStateAlone)
+{
+    for (const auto& c : HostileXml::savedStates)
+    {
+        const auto block = HostileXml::stateBlock (c.text);
+        const auto* bytes = static_cast<const char*> (block.getData());
+        setChunk (host, Bytes (bytes, bytes + block.getSize()));
+        ASSERT_EQ (host.parameterValues(), values) << c.description;
+    }
+
     EXPECT_EQ (host.chunk(), saved);
 }
 

@@ -67,7 +67,7 @@ TEST (Vst2Editor, OpensInsideTheHostWindowAtItsFixedSizeAndCloses)
         EXPECT_EQ (window.childBounds(), juce::Rectangle<int> (0, 0, 260, 550));
         expectFixedSize (host);
 
-        const auto shown = window.captureOnceDrawn (260, 550, 5000, [&]
+        const auto shown = window.captureOnceDrawn (260, 550, 30000, [&]
                                                     { host.dispatch (Vst2::effEditIdle); });
         EXPECT_GT (HostFrame::distinctColours (shown), 8) << "the editor drew nothing into the host's window";
 
@@ -113,7 +113,7 @@ TEST (Vst2Editor, AHostScaleOfTwoDoublesTheWindowAndDrawsTheFaceFromTheFinerArtw
     EXPECT_EQ (window.childBounds(), juce::Rectangle<int> (0, 0, 520, 1100));
     EXPECT_EQ (editorRect (host), juce::Rectangle<int> (0, 0, 520, 1100));
 
-    const auto shown = window.captureOnceDrawn (520, 1100, 5000, [&]
+    const auto shown = window.captureOnceDrawn (520, 1100, 30000, [&]
                                                 { host.dispatch (Vst2::effEditIdle); });
     HostFrame::keepScreenshot (shown, "vst2-editor-200.png");
     EXPECT_GT (HostFrame::distinctColours (shown), 8) << "the editor drew nothing into the host's window";

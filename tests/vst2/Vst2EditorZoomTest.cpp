@@ -8,6 +8,30 @@
 
 namespace
 {
+// A busy machine (other builds, a sanitizer build of this one) can take seconds to open,
+// paint and answer; every wait here ends as soon as what it waits for is there.
+constexpr juce::uint32 deadlineMs = 30000;
+
+/** Idles the host, as its event loop does, until a condition holds or the deadline passes. */
+template <typename Condition>
+bool idleUntil (Vst2TestHost& host, Condition condition)
+{
+    const auto end = juce::Time::getMillisecondCounter() + deadlineMs;
+
+    for (;;)
+    {
+        host.dispatch (Vst2::effEditIdle);
+
+        if (condition())
+            return true;
+
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+
+        juce::Thread::sleep (10);
+    }
+}
+
 /** Runs xdotool, which sends real X input events, while the host keeps the plug-in's event loop going. */
 bool runXdotool (Vst2TestHost& host, const juce::String& arguments)
 {
@@ -16,39 +40,14 @@ bool runXdotool (Vst2TestHost& host, const juce::String& arguments)
     if (! xdotool.start ("xdotool " + arguments))
         return false;
 
-    for (int waited = 0; xdotool.isRunning() && waited < 10000; waited += 10)
+    if (! idleUntil (host, [&]
+                     { return ! xdotool.isRunning(); }))
     {
-        host.dispatch (Vst2::effEditIdle);
-        juce::Thread::sleep (10);
+        xdotool.kill();
+        return false;
     }
 
-    return ! xdotool.isRunning() && xdotool.getExitCode() == 0;
-}
-
-/** Idles the host until a condition holds, at most three seconds. */
-template <typename Condition>
-bool idleUntil (Vst2TestHost& host, Condition condition)
-{
-    for (int waited = 0; waited < 3000; waited += 10)
-    {
-        host.dispatch (Vst2::effEditIdle);
-
-        if (condition())
-            return true;
-
-        juce::Thread::sleep (10);
-    }
-
-    return false;
-}
-
-void idleFor (Vst2TestHost& host, int milliseconds)
-{
-    for (int waited = 0; waited < milliseconds; waited += 10)
-    {
-        host.dispatch (Vst2::effEditIdle);
-        juce::Thread::sleep (10);
-    }
+    return xdotool.getExitCode() == 0;
 }
 
 juce::Rectangle<int> editorRect (Vst2TestHost& host)
@@ -103,20 +102,35 @@ TEST (Vst2EditorPointer, TheZoomChosenOnTheFaceAsksTheHostForTheNewSizeAndOpensT
     {
         const OpenEditor editor (host, window);
         ASSERT_TRUE (editor.opened);
-        window.captureOnceDrawn (260, 550, 5000, [&]
-                                 { host.dispatch (Vst2::effEditIdle); });
+        // A click before the editor is on the screen would land on the frame.
+        const auto shown = window.captureOnceDrawn (260, 550, (int) deadlineMs, [&]
+                                                    { host.dispatch (Vst2::effEditIdle); });
+        ASSERT_GT (HostFrame::distinctColours (shown), 8) << "the editor was never drawn";
         ASSERT_TRUE (window.popupWindows().empty());
 
-        // A right-click on the face below the knob panel, where there is no control, opens the menu.
+        // A right-click on the face below the knob panel, where there is no control, opens the
+        // menu. On a very busy machine a menu can close again at once, when it has not been
+        // given the input focus in time; the user then clicks again, and so does the test.
         const auto face = frameOrigin + juce::Point<int> (130, 545);
-        ASSERT_TRUE (runXdotool (host, "mousemove --sync " + juce::String (face.x) + " " + juce::String (face.y) + " click 3"));
+        const auto menuShown = [&]
+        {
+            const auto end = juce::Time::getMillisecondCounter() + 3000;
+
+            return idleUntil (host, [&]
+                              { return window.popupWindows().size() == 1 || juce::Time::getMillisecondCounter() > end; })
+                   && window.popupWindows().size() == 1;
+        };
+
         ASSERT_TRUE (idleUntil (host, [&]
-                                { return window.popupWindows().size() == 1; }))
+                                { return window.popupWindows().size() == 1 || (runXdotool (host, "mousemove --sync " + juce::String (face.x) + " " + juce::String (face.y) + " click 3") && menuShown()); }))
             << "no menu appeared";
 
         // A menu ignores clicks in its first quarter second, so that the click which opened it
-        // cannot choose an item; a user's hand is no quicker.
-        idleFor (host, 400);
+        // cannot choose an item; a user's hand is no quicker. The menu is older than it has
+        // been on the screen, so it takes clicks once this much has passed since it appeared.
+        const auto menuReady = juce::Time::getMillisecondCounter() + 400;
+        ASSERT_TRUE (idleUntil (host, [&]
+                                { return juce::Time::getMillisecondCounter() > menuReady; }));
 
         // Four evenly spaced items: 100 %, 150 %, 200 %, 300 %. Choose the third.
         const auto popups = window.popupWindows();

@@ -3,6 +3,7 @@
 #include "Vst2TestHost.h"
 #include "support/TestSignals.h"
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cmath>
@@ -221,6 +222,34 @@ TEST_F (Vst2HostFault, SwitchingOnAndOffRepeatedlyKeepsTheState)
 
     for (float sample : process (64, 2048))
         ASSERT_TRUE (std::isfinite (sample));
+
+    expectStateKept();
+}
+
+// The framework passes the host's rate on unchecked. (A NaN rate once left the output NaN
+// for good, even after the host announced a proper rate again.)
+TEST_F (Vst2HostFault, ABadSampleRateLeavesNoTraceOnceAProperOneIsAnnounced)
+{
+    const float bad[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), 0.0f, -48000.0f };
+
+    for (const float rate : bad)
+    {
+        SCOPED_TRACE (rate);
+        host->setMains (false);
+        host->dispatch (Vst2::effSetSampleRate, 0, 0, nullptr, rate);
+        host->setMains (true);
+        process (announcedBlockSize, 4096);
+
+        host->setMains (false);
+        host->dispatch (Vst2::effSetSampleRate, 0, 0, nullptr, 48000.0f);
+        host->setMains (true);
+        const auto after = process (announcedBlockSize, 4096);
+
+        EXPECT_TRUE (std::all_of (after.begin(), after.end(), [] (float x)
+                                  { return std::isfinite (x); }));
+        EXPECT_TRUE (std::any_of (after.begin(), after.end(), [] (float x)
+                                  { return x != 0.0f; }));
+    }
 
     expectStateKept();
 }

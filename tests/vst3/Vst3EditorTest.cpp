@@ -46,7 +46,7 @@ TEST (Vst3Editor, OpensInsideTheHostWindowAtItsFixedSizeAndCloses)
         EXPECT_EQ (window.childBounds(), juce::Rectangle<int> (0, 0, 260, 550));
         expectFixedSize (*view);
 
-        const auto shown = window.captureOnceDrawn (260, 550, 5000);
+        const auto shown = window.captureOnceDrawn (260, 550, 30000);
         EXPECT_GT (HostFrame::distinctColours (shown), 8) << "the editor drew nothing into the host's window";
 
         if (round == 0)

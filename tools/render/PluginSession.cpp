@@ -1,6 +1,7 @@
 #include "PluginSession.h"
 
 #include "ParameterScale.h"
+#include "processor/SavedStateBlock.h"
 
 // JUCE's own speaker-arrangement helpers, over the project's VST 2.4 declarations, so a
 // plug-in with a side-chain bus can be asked for its mono layout as a DAW asks for it.
@@ -128,9 +129,11 @@ juce::Result PluginSession::loadState (const juce::MemoryBlock& state)
     if (! usesChunks)
         return juce::Result::fail ("the plug-in does not take saved-state blocks");
 
-    if (const auto currentXml = juce::AudioProcessor::getXmlFromBinary (current.getData(), (int) current.getSize()))
+    // The file is read through the same guard the plug-in applies, so that a hostile file
+    // cannot harm the tool either.
+    if (const auto currentXml = SavedStateBlock::readRootElement (current.getData(), current.getSize()))
     {
-        const auto loadedXml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) juce::jmin (state.getSize(), (size_t) std::numeric_limits<int>::max()));
+        const auto loadedXml = SavedStateBlock::readRootElement (state.getData(), state.getSize());
 
         if (loadedXml == nullptr || ! loadedXml->getTagName().equalsIgnoreCase (currentXml->getTagName()))
             return juce::Result::fail ("not a saved state of " + instance->getName());
