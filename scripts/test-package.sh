@@ -40,7 +40,7 @@ dpkg-deb -c "$package" >"$scratch/contents"
 # "./usr/bin/kalvoren-render" style paths of the files (not the folders) the package installs.
 awk '$1 !~ /^d/ { sub(/^\./, "", $6); print $6 }' "$scratch/contents" | sort >"$scratch/files"
 cat "$scratch/files"
-for file in /usr/bin/kalvoren-render /usr/lib/vst/Kalvoren.so \
+for file in /usr/bin/kalvoren-render /usr/lib/vst/Kalvoren.so /usr/lib/clap/Kalvoren.clap \
     /usr/lib/vst3/Kalvoren.vst3/Contents/x86_64-linux/Kalvoren.so \
     /usr/lib/lv2/Kalvoren.lv2/Kalvoren.so /usr/lib/lv2/Kalvoren.lv2/manifest.ttl \
     /usr/share/man/man1/kalvoren-render.1.gz /usr/share/bash-completion/completions/kalvoren-render \
@@ -48,7 +48,7 @@ for file in /usr/bin/kalvoren-render /usr/lib/vst/Kalvoren.so \
     /usr/share/doc/kalvoren/changelog.Debian.gz; do
     grep -qx "$file" "$scratch/files" || fail "the package lacks $file"
 done
-stray=$(grep -vE '^/usr/(bin/kalvoren-render|lib/vst/Kalvoren\.so|lib/vst3/Kalvoren\.vst3/|lib/lv2/Kalvoren\.lv2/|share/man/man1/kalvoren-render\.1\.gz|share/bash-completion/completions/kalvoren-render|share/doc/kalvoren/)' "$scratch/files" || true)
+stray=$(grep -vE '^/usr/(bin/kalvoren-render|lib/vst/Kalvoren\.so|lib/clap/Kalvoren\.clap|lib/vst3/Kalvoren\.vst3/|lib/lv2/Kalvoren\.lv2/|share/man/man1/kalvoren-render\.1\.gz|share/bash-completion/completions/kalvoren-render|share/doc/kalvoren/)' "$scratch/files" || true)
 [[ -z "$stray" ]] || fail "unexpected files in the package: $stray"
 awk '$2 != "root/root"' "$scratch/contents" | grep . && fail "files not owned by root"
 grep -q '^-rwxr-xr-x .* \./usr/bin/kalvoren-render$' "$scratch/contents" || fail "/usr/bin/kalvoren-render is not executable"
