@@ -27,7 +27,7 @@ TEST (ClapLifecycle, ManyInstancesMadeAndDestroyedOnTwoThreadsAtOnce)
             juce::AudioBuffer<float> audio (4, 256);
             audio.clear();
 
-            if (host.process (audio, 2, true, 0, 256, { { 3, 1, 0.25 } }) != kvClapProcessContinue || host.saveState().isEmpty())
+            if (host.process (audio, 2, 2, 0, 256, { { 3, 1, 0.25 } }) != kvClapProcessContinue || host.saveState().isEmpty())
                 ++failures;
         }
     };

@@ -53,7 +53,7 @@ TEST (ClapProcessing, RenderMatchesTheStoredGoldenOutput)
     for (int start = 0; start < buffer.getNumSamples(); start += GoldenRender::blockSize)
     {
         const auto length = std::min (GoldenRender::blockSize, buffer.getNumSamples() - start);
-        ASSERT_EQ (host.process (buffer, 2, true, start, length, start == 0 ? settings : std::vector<ClapTestHost::Change> {}), kvClapProcessContinue);
+        ASSERT_EQ (host.process (buffer, 2, 2, start, length, start == 0 ? settings : std::vector<ClapTestHost::Change> {}), kvClapProcessContinue);
     }
 
     GoldenRender::expectMatchesStored (buffer);
@@ -100,7 +100,7 @@ TEST (ClapProcessing, ParameterEventsTakeEffectAtTheirSampleOffsets)
         {
             const auto start = block * blockSize;
             const auto changes = block == 4 ? c.changes : std::vector<ClapTestHost::Change> {};
-            ASSERT_EQ (host.process (viaHost, 2, true, start, blockSize, changes), kvClapProcessContinue);
+            ASSERT_EQ (host.process (viaHost, 2, 2, start, blockSize, changes), kvClapProcessContinue);
 
             int position = start;
 
@@ -163,7 +163,7 @@ TEST (ClapProcessing, MonoAndSixtyFourBitMatchTheProcessorRunDirectly)
                 for (int start = 0; start < viaHost.getNumSamples(); start += 1000)
                 {
                     const auto length = std::min (1000, viaHost.getNumSamples() - start);
-                    ASSERT_EQ (host.process (viaHost, mainChannels, true, start, length, start == 0 ? settings : std::vector<ClapTestHost::Change> {}), kvClapProcessContinue);
+                    ASSERT_EQ (host.process (viaHost, mainChannels, 2, start, length, start == 0 ? settings : std::vector<ClapTestHost::Change> {}), kvClapProcessContinue);
                 }
 
                 direct.process (reference, 1000);
@@ -204,8 +204,8 @@ TEST (ClapProcessing, WithoutASideChainTheSideChainIsSilent)
 
     for (int start = 0; start < 4096; start += 512)
     {
-        ASSERT_EQ (withSilence.process (silentSideChain, 2, true, start, 512), kvClapProcessContinue);
-        ASSERT_EQ (without.process (noSideChain, 2, false, start, 512), kvClapProcessContinue);
+        ASSERT_EQ (withSilence.process (silentSideChain, 2, 2, start, 512), kvClapProcessContinue);
+        ASSERT_EQ (without.process (noSideChain, 2, 0, start, 512), kvClapProcessContinue);
     }
 
     for (int channel = 0; channel < 2; ++channel)
@@ -221,12 +221,12 @@ TEST (ClapProcessing, BadBlocksAndCallsOutOfTurnAreRefused)
     const auto untouched = audio;
 
     // Not active yet.
-    EXPECT_EQ (host.process (audio, 2, true, 0, 512), kvClapProcessError);
+    EXPECT_EQ (host.process (audio, 2, 2, 0, 512), kvClapProcessError);
 
     ASSERT_TRUE (host.activate (sampleRate, 512));
     // Longer than the host said blocks would be; one channel for a stereo port.
-    EXPECT_EQ (host.process (audio, 2, true, 0, 513), kvClapProcessError);
-    EXPECT_EQ (host.process (audio, 1, true, 0, 512), kvClapProcessError);
+    EXPECT_EQ (host.process (audio, 2, 2, 0, 513), kvClapProcessError);
+    EXPECT_EQ (host.process (audio, 1, 2, 0, 512), kvClapProcessError);
 
     // process belongs to the audio thread, which the host's thread check names.
     KvClapProcess empty {};
@@ -246,7 +246,7 @@ TEST (ClapProcessing, BadBlocksAndCallsOutOfTurnAreRefused)
     EXPECT_FALSE (plugin.activate (&plugin, sampleRate, 600, 512));
     ASSERT_TRUE (plugin.activate (&plugin, sampleRate, 1, 512));
     EXPECT_FALSE (plugin.activate (&plugin, sampleRate, 1, 512));
-    EXPECT_EQ (host.process (audio, 2, true, 0, 512), kvClapProcessContinue);
+    EXPECT_EQ (host.process (audio, 2, 2, 0, 512), kvClapProcessContinue);
 }
 
 // Every activation carries the sample rate and block sizes, so a second activation at
@@ -261,7 +261,7 @@ TEST (ClapProcessing, EachActivationPreparesForItsRateAndBlockSize)
     auto reference = viaHost;
 
     for (int start = 0; start < 4096; start += 256)
-        ASSERT_EQ (host.process (viaHost, 2, true, start, 256), kvClapProcessContinue);
+        ASSERT_EQ (host.process (viaHost, 2, 2, start, 256), kvClapProcessContinue);
 
     direct.process (reference, 256);
 
@@ -273,7 +273,7 @@ TEST (ClapProcessing, EachActivationPreparesForItsRateAndBlockSize)
     auto secondReference = secondViaHost;
 
     for (int start = 0; start < 8192; start += 2048)
-        ASSERT_EQ (host.process (secondViaHost, 2, true, start, 2048), kvClapProcessContinue);
+        ASSERT_EQ (host.process (secondViaHost, 2, 2, start, 2048), kvClapProcessContinue);
 
     direct.process (secondReference, 2048);
 

@@ -201,11 +201,13 @@ ClapTestHost::ClapTestHost (const char* modulePath)
 
 ClapTestHost::~ClapTestHost()
 {
-    if (plugin != nullptr)
-    {
-        plugin->deactivate (plugin);
-        plugin->destroy (plugin);
-    }
+    if (plugin == nullptr)
+        return;
+
+    if (active)
+        deactivate();
+
+    plugin->destroy (plugin);
 }
 
 KvClapParamInfo ClapTestHost::parameterInfo (uint32_t index) const
@@ -224,26 +226,32 @@ double ClapTestHost::value (uint32_t index) const
 
 bool ClapTestHost::activate (double sampleRate, uint32_t maxFrames)
 {
-    return plugin->activate (plugin, sampleRate, 1, maxFrames) && plugin->startProcessing (plugin);
+    active = plugin->activate (plugin, sampleRate, 1, maxFrames);
+    processing = active && plugin->startProcessing (plugin);
+    return processing;
 }
 
 void ClapTestHost::deactivate()
 {
-    plugin->stopProcessing (plugin);
-    plugin->deactivate (plugin);
+    if (processing)
+        plugin->stopProcessing (plugin);
+
+    if (active)
+        plugin->deactivate (plugin);
+
+    active = processing = false;
 }
 
 template <typename Sample>
-KvClapProcessStatus ClapTestHost::process (juce::AudioBuffer<Sample>& audio, int mainChannels, bool sideChain, int startFrame, int numFrames, const std::vector<Change>& changes)
+KvClapProcessStatus ClapTestHost::process (juce::AudioBuffer<Sample>& audio, int mainChannels, int sideChainChannels, int startFrame, int numFrames, const std::vector<Change>& changes)
 {
     std::vector<Sample*> main, side;
 
     for (int channel = 0; channel < mainChannels; ++channel)
         main.push_back (audio.getWritePointer (channel, startFrame));
 
-    if (sideChain)
-        for (int channel = mainChannels; channel < mainChannels + 2; ++channel)
-            side.push_back (audio.getWritePointer (channel, startFrame));
+    for (int channel = mainChannels; channel < mainChannels + sideChainChannels; ++channel)
+        side.push_back (audio.getWritePointer (channel, startFrame));
 
     KvClapAudioBuffer inputs[2] {}, output {};
     auto describe = [] (KvClapAudioBuffer& port, std::vector<Sample*>& channels)
@@ -258,8 +266,11 @@ KvClapProcessStatus ClapTestHost::process (juce::AudioBuffer<Sample>& audio, int
 
     describe (inputs[0], main);
     describe (inputs[1], side);
-    // Processed in place, as hosts commonly do with the paired main ports.
-    describe (output, main);
+
+    // In place, as hosts commonly process the paired main ports, or into buffers of its own.
+    juce::AudioBuffer<Sample> separate (mainChannels, inPlace ? 0 : numFrames);
+    std::vector<Sample*> rendered = inPlace ? main : std::vector<Sample*> (separate.getArrayOfWritePointers(), separate.getArrayOfWritePointers() + mainChannels);
+    describe (output, rendered);
 
     auto events = eventsFor (*this, changes);
     sentEvents.clear();
@@ -268,7 +279,7 @@ KvClapProcessStatus ClapTestHost::process (juce::AudioBuffer<Sample>& audio, int
     KvClapProcess block {};
     block.framesCount = (uint32_t) numFrames;
     block.audioInputs = inputs;
-    block.audioInputsCount = sideChain ? 2u : 1u;
+    block.audioInputsCount = sideChainChannels > 0 ? 2u : 1u;
     block.audioOutputs = &output;
     block.audioOutputsCount = 1;
     block.inEvents = &events.table;
@@ -277,11 +288,16 @@ KvClapProcessStatus ClapTestHost::process (juce::AudioBuffer<Sample>& audio, int
     audioThread = std::this_thread::get_id();
     const auto status = plugin->process (plugin, &block);
     audioThread = {};
+
+    if (! inPlace)
+        for (int channel = 0; channel < mainChannels; ++channel)
+            audio.copyFrom (channel, startFrame, separate, channel, 0, numFrames);
+
     return status;
 }
 
-template KvClapProcessStatus ClapTestHost::process (juce::AudioBuffer<float>&, int, bool, int, int, const std::vector<Change>&);
-template KvClapProcessStatus ClapTestHost::process (juce::AudioBuffer<double>&, int, bool, int, int, const std::vector<Change>&);
+template KvClapProcessStatus ClapTestHost::process (juce::AudioBuffer<float>&, int, int, int, int, const std::vector<Change>&);
+template KvClapProcessStatus ClapTestHost::process (juce::AudioBuffer<double>&, int, int, int, int, const std::vector<Change>&);
 
 void ClapTestHost::flush (const std::vector<Change>& changes)
 {

@@ -48,8 +48,12 @@ public:
     KvClapParamInfo parameterInfo (uint32_t index) const;
     double value (uint32_t index) const;
 
+    /** Activates and starts processing; deactivate() undoes what was done of that. */
     bool activate (double sampleRate, uint32_t maxFrames);
     void deactivate();
+
+    /** Whether process() hands the plug-in the main input's buffers as its output too. */
+    bool inPlace = true;
 
     struct Change
     {
@@ -58,13 +62,13 @@ public:
         double value;
     };
 
-    /** Processes numFrames frames from startFrame: the main input in the first channels of
-        audio (one or two), the side chain in the two after them when sideChain is set (without
-        it, the host hands over the main input port alone);
+    /** Processes numFrames frames from startFrame: the main input in the first mainChannels
+        channels of audio, the side chain in the sideChainChannels after them (with none, the
+        host hands over the main input port alone);
         the output replaces the main channels. The changes arrive as the block's events. In
         64-bit, the host's buffers are doubles. */
     template <typename Sample>
-    KvClapProcessStatus process (juce::AudioBuffer<Sample>& audio, int mainChannels, bool sideChain, int startFrame, int numFrames, const std::vector<Change>& changes = {});
+    KvClapProcessStatus process (juce::AudioBuffer<Sample>& audio, int mainChannels, int sideChainChannels, int startFrame, int numFrames, const std::vector<Change>& changes = {});
 
     /** Events the plug-in sent in the last process or flush call. */
     std::vector<std::vector<char>> sentEvents;
@@ -96,4 +100,6 @@ private:
     const KvClapPlugin* plugin = nullptr;
     std::thread::id mainThread;
     KvClapId nextTimer = 1;
+    bool active = false;
+    bool processing = false;
 };

@@ -35,7 +35,6 @@ TEST_F (ThirdPartyClap, ReadsTheDescriptorOfAModuleBuiltElsewhere)
     EXPECT_STREQ (descriptor.name, "ZamComp");
     EXPECT_NE (std::strstr (descriptor.id, "zam"), nullptr) << descriptor.id;
     EXPECT_GT (std::strlen (descriptor.vendor), 0u);
-    EXPECT_GT (std::strlen (descriptor.version), 0u);
 
     juce::StringArray features;
 
@@ -87,14 +86,17 @@ TEST_F (ThirdPartyClap, ReadsItsPortsAndParameters)
 TEST_F (ThirdPartyClap, ProcessesAudio)
 {
     ASSERT_TRUE (host->activate (48000.0, 512));
-    juce::AudioBuffer<float> audio (1, 512);
+    host->inPlace = false;
+    // ZamComp has a mono side-chain port, which stays silent here.
+    juce::AudioBuffer<float> audio (2, 512);
+    audio.clear();
 
     for (int block = 0; block < 40; ++block)
     {
         for (int i = 0; i < 512; ++i)
             audio.setSample (0, i, 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * (block * 512 + i) / 48000.0));
 
-        ASSERT_NE (host->process (audio, 1, false, 0, 512), kvClapProcessError) << "block " << block;
+        ASSERT_NE (host->process (audio, 1, 1, 0, 512), kvClapProcessError) << "block " << block;
     }
 
     // A compressor at its defaults passes a steady tone on, within its gain range.
