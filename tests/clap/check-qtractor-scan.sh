@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Feeds Kalvoren.clap to Qtractor's plug-in scanner, the helper Qtractor runs on every CLAP
-# module it finds, and checks the line it writes back: Kalvoren, with its audio ports, no MIDI
-# ports, its five parameters and its editor. Installs Debian's qtractor when it is missing.
+# module it finds, and checks the line it writes back: Kalvoren, with the stereo main ports
+# (Qtractor counts the main ports' channels), no MIDI ports, its five parameters, its editor
+# and its saved state. Installs Debian's qtractor when it is missing.
 #   check-qtractor-scan.sh <Kalvoren.clap>
 set -euo pipefail
 
@@ -21,10 +22,11 @@ IFS='|' read -r type name audio midi params features path index id <<<"$line"
 failures=()
 [[ $type == CLAP ]] || failures+=("no CLAP plug-in listed")
 [[ $name == Kalvoren ]] || failures+=("name '$name'")
-[[ $audio == "$KALVOREN_QTRACTOR_AUDIO" ]] || failures+=("audio channels '$audio', expected $KALVOREN_QTRACTOR_AUDIO")
+[[ $audio == 2:2 ]] || failures+=("audio channels '$audio', expected 2:2")
 [[ $midi == 0:0 ]] || failures+=("MIDI ports '$midi'")
 [[ $params == 5:0 ]] || failures+=("parameters '$params', expected 5:0")
 [[ ,$features, == *,GUI,* ]] || failures+=("no editor in '$features'")
+[[ ,$features, == *,EXT,* ]] || failures+=("no saved state in '$features'")
 [[ $path == "$module" ]] || failures+=("path '$path'")
 [[ $index == 0 ]] || failures+=("index '$index'")
 
