@@ -161,3 +161,61 @@ TEST (ClapLifecycle, TheEditorIsPlacedInTheHostsWindowAndDriven)
     // Destroying the instance with its window open takes the window down.
     ASSERT_TRUE (gui->create (&plugin, api, false));
 }
+
+#if ! defined(_WIN32)
+// A click on the editor's power switch is the user's change: the host hears it as a gesture
+// around the new value, through the flush it is asked for while the plug-in is not processing.
+TEST (ClapLifecycle, TheEditorsChangesReachTheHostAsAGestureAndAValue)
+{
+    const juce::Point<int> origin (100, 100);
+    HostFrame frame (260, 550, origin.x, origin.y);
+
+    if (! frame.available())
+        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+
+    const ScopedSettingsHome home;
+    ClapTestHost host;
+    ASSERT_TRUE (host.isRunning());
+    const auto& plugin = host.instance();
+    const auto* gui = host.extension<KvClapPluginGui> (KV_CLAP_EXT_GUI);
+    KvClapWindow window {};
+    window.api = KV_CLAP_WINDOW_API_X11;
+    window.x11 = (unsigned long) (uintptr_t) frame.nativeHandle();
+    ASSERT_TRUE (gui->create (&plugin, KV_CLAP_WINDOW_API_X11, false));
+    ASSERT_TRUE (gui->setParent (&plugin, &window));
+    ASSERT_TRUE (gui->show (&plugin));
+    frame.captureOnceDrawn (260, 550, 5000, [&host]
+                            { host.runMainLoop (20); });
+    host.runMainLoop (300);
+
+    juce::ChildProcess xdotool;
+    const auto power = origin + juce::Point<int> (46, 36);
+    ASSERT_TRUE (xdotool.start ("xdotool mousemove --sync " + juce::String (power.x) + " " + juce::String (power.y) + " click 1"));
+
+    for (int waited = 0; (xdotool.isRunning() || host.flushRequests == 0) && waited < 5000; waited += 20)
+        host.runMainLoop (20);
+
+    ASSERT_GT (host.flushRequests, 0) << "the host was not asked to flush";
+    host.flush ({});
+
+    const auto enable = host.parameterInfo (0).id;
+    ASSERT_EQ (host.sentEvents.size(), 3u);
+    const auto& begin = *reinterpret_cast<const KvClapEventParamGesture*> (host.sentEvents[0].data());
+    const auto& value = *reinterpret_cast<const KvClapEventParamValue*> (host.sentEvents[1].data());
+    const auto& end = *reinterpret_cast<const KvClapEventParamGesture*> (host.sentEvents[2].data());
+    EXPECT_EQ (begin.header.type, kvClapEventParamGestureBegin);
+    EXPECT_EQ (begin.paramId, enable);
+    EXPECT_EQ (value.header.type, kvClapEventParamValue);
+    EXPECT_EQ (value.header.size, sizeof (KvClapEventParamValue));
+    EXPECT_EQ (value.paramId, enable);
+    EXPECT_EQ (value.value, 0.0);
+    EXPECT_EQ (end.header.type, kvClapEventParamGestureEnd);
+    EXPECT_EQ (end.paramId, enable);
+    EXPECT_EQ (host.value (0), 0.0);
+
+    // Sent once: the next flush has nothing more.
+    host.flush ({});
+    EXPECT_TRUE (host.sentEvents.empty());
+    gui->destroy (&plugin);
+}
+#endif
