@@ -65,7 +65,7 @@ done
 depends=$(field Depends | sed 's/[,|]/\n/g' | sed 's/(.*)//; s/ //g' | sort -u)
 mkdir "$scratch/root"
 dpkg-deb -x "$package" "$scratch/root"
-find "$scratch/root" -type f \( -name '*.so' -o -path '*/usr/bin/*' \) -exec objdump -p {} + |
+find "$scratch/root" -type f \( -name '*.so' -o -name '*.clap' -o -path '*/usr/bin/*' \) -exec objdump -p {} + |
     awk '$1 == "NEEDED" { print $2 }' | sort -u >"$scratch/needed"
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 while read -r library; do
@@ -104,6 +104,12 @@ sox -n -r 48000 -b 24 "$scratch/tone.wav" synth 2 sine 440 gain -30
 grep -q '/usr/lib/vst/Kalvoren\.so' "$scratch/render" || fail "kalvoren-render did not host /usr/lib/vst/Kalvoren.so"
 [[ -s "$scratch/tone-kalvoren.wav" ]] || fail "kalvoren-render wrote no output"
 echo "kalvoren-render levelled a file through /usr/lib/vst/Kalvoren.so"
+
+# Qtractor is not part of the set-up (see README); where it is installed, its scanner must list
+# the installed CLAP plug-in.
+if [[ -x /usr/lib/x86_64-linux-gnu/qtractor/qtractor_plugin_scan ]]; then
+    "$root/tests/clap/check-qtractor-scan.sh" /usr/lib/clap/Kalvoren.clap || fail "Qtractor's scanner does not list /usr/lib/clap/Kalvoren.clap"
+fi
 
 [[ $(man -w kalvoren-render) == /usr/share/man/man1/kalvoren-render.1.gz ]] || fail "man does not find kalvoren-render(1)"
 "$root/tests/render/check-render-docs.sh" /usr/bin/kalvoren-render \
