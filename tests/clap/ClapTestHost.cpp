@@ -8,8 +8,9 @@
 #include <mutex>
 
 #if defined(_WIN32)
-    #define NOMINMAX
-    #define WIN32_LEAN_AND_MEAN
+    #ifndef NOMINMAX
+        #define NOMINMAX
+    #endif
     #include <windows.h>
 #else
     #include <dlfcn.h>
@@ -152,7 +153,7 @@ ClapTestHost::ClapTestHost (const char* modulePath)
             [] (const KvClapHost* h, int fd)
             { return of (h).registeredFds.erase (fd) == 1; },
         };
-        static const KvClapHostTimerSupport timers {
+        static const KvClapHostTimerSupport timerSupport {
             [] (const KvClapHost* h, uint32_t period, KvClapId* timer)
             {
                 auto& self = of (h);
@@ -170,7 +171,7 @@ ClapTestHost::ClapTestHost (const char* modulePath)
             { KV_CLAP_EXT_STATE, &state },
             { KV_CLAP_EXT_GUI, &gui },
             { KV_CLAP_EXT_POSIX_FD_SUPPORT, &fds },
-            { KV_CLAP_EXT_TIMER_SUPPORT, &timers },
+            { KV_CLAP_EXT_TIMER_SUPPORT, &timerSupport },
         };
 
         for (const auto& [name, table] : offered)
@@ -367,6 +368,15 @@ void ClapTestHost::runMainLoop (int milliseconds)
             for (const auto& [id, period] : std::map<KvClapId, uint32_t> (timers))
                 timerSupport->onTimer (plugin, id);
 #else
+        // The window's messages, which the editor draws from on Windows.
+        MSG message;
+
+        while (PeekMessageW (&message, nullptr, 0, 0, PM_REMOVE))
+        {
+            TranslateMessage (&message);
+            DispatchMessageW (&message);
+        }
+
         juce::Thread::sleep (5);
 #endif
     } while (juce::Time::getMillisecondCounter() < end);

@@ -79,8 +79,8 @@ public:
     juce::MemoryBlock saveState() const;
     bool loadState (const juce::MemoryBlock&, int bytesPerRead = 1 << 16) const;
 
-    /** Runs the host's main loop for a while: descriptors that are ready, timers that are due,
-        and callbacks the plug-in asked for. */
+    /** Runs the host's main loop for a while: callbacks the plug-in asked for, and descriptors
+        that are ready and timers (Linux) or the thread's window messages (Windows). */
     void runMainLoop (int milliseconds);
 
     // What the plug-in asked of the host.
