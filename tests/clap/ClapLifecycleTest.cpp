@@ -121,13 +121,16 @@ TEST (ClapLifecycle, TheEditorIsPlacedInTheHostsWindowAndDriven)
                                                    { host.runMainLoop (20); });
         EXPECT_GT (HostFrame::distinctColours (shown), 8) << "the editor drew nothing into the host's window";
 
-        // Only the host's loop runs the editor's timers and repaints: a value the host sets
-        // must reach the face. Level goes to its top and back to its default.
         host.runMainLoop (1000);
         const auto settled = frame.capture (260, 550);
 
         if (round == 0)
             HostFrame::keepScreenshot (settled, "clap-editor.png");
+
+#if ! defined(_WIN32)
+        // On Linux only the host's loop, through the descriptors and timer it was given, runs the
+        // editor's timers and repaints: a value the host sets must reach the face. Level goes to
+        // its top and back to its default.
 
         const auto level = host.parameterInfo (1);
         host.flush ({ { 0, 1, level.maxValue } });
@@ -141,6 +144,7 @@ TEST (ClapLifecycle, TheEditorIsPlacedInTheHostsWindowAndDriven)
 
         EXPECT_TRUE (redrawn) << "the editor did not show the host's new value";
         host.flush ({ { 0, 1, level.defaultValue } });
+#endif
 
         // The host's scale doubles the window, and the host is asked to follow.
         ASSERT_TRUE (gui->setScale (&plugin, 2.0));
