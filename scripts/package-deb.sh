@@ -26,7 +26,7 @@ debian=$root/packaging/debian
 
 # The build reports on standard error: standard output is the package's path alone.
 KALVOREN_BUILD_DIR="$build" "$root/scripts/build.sh" "$flavour" \
-    Kalvoren_VST Kalvoren_VST3 Kalvoren_LV2 kalvoren-render kalvoren-render-docs >&2
+    Kalvoren_VST Kalvoren_VST3 Kalvoren_LV2 Kalvoren_CLAP kalvoren-render kalvoren-render-docs >&2
 
 # dpkg-shlibdeps and dpkg-gencontrol work for the package's architecture.
 export DEB_HOST_ARCH=$arch
@@ -48,7 +48,7 @@ cp "$debian/control" "$debian/changelog" "$work/debian/"
 DESTDIR=$stage cmake --install "$build" --prefix /usr >/dev/null
 
 # What dh_strip, dh_compress and dh_installdocs would do in a full Debian source build.
-mapfile -t binaries < <(find "$stage" -type f \( -name '*.so' -o -path "$stage/usr/bin/*" \) | sort)
+mapfile -t binaries < <(find "$stage" -type f \( -name '*.so' -o -name '*.clap' -o -path "$stage/usr/bin/*" \) | sort)
 "$strip" --strip-unneeded --remove-section=.comment --remove-section=.note "${binaries[@]}"
 gzip -9n "$stage/usr/share/man/man1/kalvoren-render.1"
 doc=$stage/usr/share/doc/kalvoren

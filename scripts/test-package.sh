@@ -40,7 +40,7 @@ dpkg-deb -c "$package" >"$scratch/contents"
 # "./usr/bin/kalvoren-render" style paths of the files (not the folders) the package installs.
 awk '$1 !~ /^d/ { sub(/^\./, "", $6); print $6 }' "$scratch/contents" | sort >"$scratch/files"
 cat "$scratch/files"
-for file in /usr/bin/kalvoren-render /usr/lib/vst/Kalvoren.so \
+for file in /usr/bin/kalvoren-render /usr/lib/vst/Kalvoren.so /usr/lib/clap/Kalvoren.clap \
     /usr/lib/vst3/Kalvoren.vst3/Contents/x86_64-linux/Kalvoren.so \
     /usr/lib/lv2/Kalvoren.lv2/Kalvoren.so /usr/lib/lv2/Kalvoren.lv2/manifest.ttl \
     /usr/share/man/man1/kalvoren-render.1.gz /usr/share/bash-completion/completions/kalvoren-render \
@@ -48,7 +48,7 @@ for file in /usr/bin/kalvoren-render /usr/lib/vst/Kalvoren.so \
     /usr/share/doc/kalvoren/changelog.Debian.gz; do
     grep -qx "$file" "$scratch/files" || fail "the package lacks $file"
 done
-stray=$(grep -vE '^/usr/(bin/kalvoren-render|lib/vst/Kalvoren\.so|lib/vst3/Kalvoren\.vst3/|lib/lv2/Kalvoren\.lv2/|share/man/man1/kalvoren-render\.1\.gz|share/bash-completion/completions/kalvoren-render|share/doc/kalvoren/)' "$scratch/files" || true)
+stray=$(grep -vE '^/usr/(bin/kalvoren-render|lib/vst/Kalvoren\.so|lib/clap/Kalvoren\.clap|lib/vst3/Kalvoren\.vst3/|lib/lv2/Kalvoren\.lv2/|share/man/man1/kalvoren-render\.1\.gz|share/bash-completion/completions/kalvoren-render|share/doc/kalvoren/)' "$scratch/files" || true)
 [[ -z "$stray" ]] || fail "unexpected files in the package: $stray"
 awk '$2 != "root/root"' "$scratch/contents" | grep . && fail "files not owned by root"
 grep -q '^-rwxr-xr-x .* \./usr/bin/kalvoren-render$' "$scratch/contents" || fail "/usr/bin/kalvoren-render is not executable"
@@ -65,7 +65,7 @@ done
 depends=$(field Depends | sed 's/[,|]/\n/g' | sed 's/(.*)//; s/ //g' | sort -u)
 mkdir "$scratch/root"
 dpkg-deb -x "$package" "$scratch/root"
-find "$scratch/root" -type f \( -name '*.so' -o -path '*/usr/bin/*' \) -exec objdump -p {} + |
+find "$scratch/root" -type f \( -name '*.so' -o -name '*.clap' -o -path '*/usr/bin/*' \) -exec objdump -p {} + |
     awk '$1 == "NEEDED" { print $2 }' | sort -u >"$scratch/needed"
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 while read -r library; do
@@ -104,6 +104,12 @@ sox -n -r 48000 -b 24 "$scratch/tone.wav" synth 2 sine 440 gain -30
 grep -q '/usr/lib/vst/Kalvoren\.so' "$scratch/render" || fail "kalvoren-render did not host /usr/lib/vst/Kalvoren.so"
 [[ -s "$scratch/tone-kalvoren.wav" ]] || fail "kalvoren-render wrote no output"
 echo "kalvoren-render levelled a file through /usr/lib/vst/Kalvoren.so"
+
+# Qtractor is not part of the set-up (see README); where it is installed, its scanner must list
+# the installed CLAP plug-in.
+if [[ -x /usr/lib/x86_64-linux-gnu/qtractor/qtractor_plugin_scan ]]; then
+    "$root/tests/clap/check-qtractor-scan.sh" /usr/lib/clap/Kalvoren.clap || fail "Qtractor's scanner does not list /usr/lib/clap/Kalvoren.clap"
+fi
 
 [[ $(man -w kalvoren-render) == /usr/share/man/man1/kalvoren-render.1.gz ]] || fail "man does not find kalvoren-render(1)"
 "$root/tests/render/check-render-docs.sh" /usr/bin/kalvoren-render \

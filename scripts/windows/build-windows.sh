@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Cross-builds the Windows x64 deliverables (Kalvoren.dll, Kalvoren.vst3, Kalvoren.aaxdll), their
+# Cross-builds the Windows x64 deliverables (Kalvoren.dll, Kalvoren.vst3, Kalvoren.aaxdll,
+# Kalvoren.clap), their
 # installer and the test suites that run them under Wine, with mingw-w64, in
 # ${KALVOREN_WINDOWS_BUILD_DIR:-build/windows}.
 set -euo pipefail
@@ -20,5 +21,5 @@ cmake -S "$root" -B "$build" -G Ninja \
     -DCMAKE_BUILD_TYPE=Release -DKALVOREN_TESTS=ON -DKALVOREN_BENCH=OFF \
     -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >/dev/null
 
-cmake --build "$build" -j 2 --target Kalvoren_VST Kalvoren_VST3 Kalvoren_AAX KalvorenInstaller \
-    KalvorenEngineTests KalvorenTests KalvorenVst2Tests KalvorenVst3Tests KalvorenAaxTests
+cmake --build "$build" -j 2 --target Kalvoren_VST Kalvoren_VST3 Kalvoren_AAX Kalvoren_CLAP KalvorenInstaller \
+    KalvorenEngineTests KalvorenTests KalvorenVst2Tests KalvorenVst3Tests KalvorenAaxTests KalvorenClapTests

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Windows x64 deliverables and their installer with mingw-w64 and makensis and tests
-# them: PE image checks, the cross-built test suites (the unit suite and the VST2, VST3 and AAX
-# hosts) under Wine, then the installer and uninstaller in a fresh Wine prefix. Audio is checked
+# them: PE image checks, the cross-built test suites (the unit suite and the VST2, VST3, AAX and
+# CLAP hosts) under Wine, then the installer and uninstaller in a fresh Wine prefix. Audio is checked
 # against the render stored from the Linux build; the editors' screenshots and the suites'
 # reports are left in <build>/artifacts/.
 set -euo pipefail
@@ -15,6 +15,7 @@ version=$(sed -n 's/^project(Kalvoren VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLi
 vst="$build/Kalvoren_artefacts/Release/VST/Kalvoren.dll"
 vst3="$build/Kalvoren_artefacts/Release/VST3/Kalvoren.vst3/Contents/x86_64-win/Kalvoren.vst3"
 aax="$build/formats/aax/Kalvoren.aaxdll"
+clap="$build/formats/clap/Kalvoren.clap"
 artifacts="$build/artifacts"
 rm -rf "$artifacts"
 mkdir -p "$artifacts"
@@ -23,6 +24,7 @@ mkdir -p "$artifacts"
 /usr/bin/python3 "$root/tests/windows/check_pe.py" "$vst3" Kalvoren.vst3 GetPluginFactory InitDll ExitDll
 /usr/bin/python3 "$root/tests/windows/check_pe.py" "$aax" Kalvoren.aaxdll ACFStartup ACFRegisterPlugin \
     ACFRegisterComponent ACFGetClassFactory ACFCanUnloadNow ACFGetSDKVersion ACFShutdown
+/usr/bin/python3 "$root/tests/windows/check_pe.py" "$clap" Kalvoren.clap clap_entry
 
 # A prefix of this build's own, so that runs in other build folders keep their wineservers when
 # this one restarts its; the overrides keep Wine from offering to install Mono and Gecko.
@@ -37,7 +39,7 @@ trap restart_wine EXIT
 
 failed=()
 for suite in tests/engine/KalvorenEngineTests tests/processor/KalvorenTests tests/vst2/KalvorenVst2Tests \
-    tests/vst3/KalvorenVst3Tests tests/aax/KalvorenAaxTests; do
+    tests/vst3/KalvorenVst3Tests tests/aax/KalvorenAaxTests tests/clap/KalvorenClapTests; do
     name=$(basename "$suite")
     echo "== $name.exe under Wine"
     restart_wine
@@ -49,13 +51,13 @@ for suite in tests/engine/KalvorenEngineTests tests/processor/KalvorenTests test
     grep -E '^\[  (PASSED|FAILED) +\]' "$artifacts/$name.log" | head -n 1 || true
 done
 
-for screenshot in vst2-editor.png vst3-editor.png aax-editor.png; do
+for screenshot in vst2-editor.png vst3-editor.png aax-editor.png clap-editor.png; do
     [[ -s "$artifacts/$screenshot" ]] || failed+=("$screenshot")
 done
 
 echo "== the installer under Wine"
 restart_wine
-"$root/tests/windows/check_installer.sh" "$build/Kalvoren-$version-Windows-x64-Setup.exe" "$vst" "$vst3" "$aax" \
+"$root/tests/windows/check_installer.sh" "$build/Kalvoren-$version-Windows-x64-Setup.exe" "$vst" "$vst3" "$aax" "$clap" \
     "$build/installer-check" || failed+=(installer)
 
 if ((${#failed[@]} > 0)); then

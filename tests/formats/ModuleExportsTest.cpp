@@ -61,7 +61,7 @@ TEST_P (ModuleExports, ExactlyTheEntryPointsOfItsVersionScript)
 {
     const auto& module = GetParam();
     const auto expected = globalNames (juce::File (module.versionScript));
-    ASSERT_GE (expected.size(), 2) << module.versionScript;
+    ASSERT_FALSE (expected.isEmpty()) << module.versionScript;
     EXPECT_EQ (definedDynamicSymbols (juce::File (module.path)).joinIntoString (" "), expected.joinIntoString (" "));
 }
 
@@ -70,6 +70,7 @@ INSTANTIATE_TEST_SUITE_P (LinuxModules,
                           testing::Values (Module { "Vst2", KALVOREN_VST2_MODULE, KALVOREN_SOURCE_DIR "/formats/vst2/exports.map" },
                                            Module { "Vst3", KALVOREN_VST3_MODULE, KALVOREN_SOURCE_DIR "/formats/vst3/exports.map" },
                                            Module { "Lv2", KALVOREN_LV2_MODULE, KALVOREN_SOURCE_DIR "/formats/lv2/exports.map" },
-                                           Module { "Aax", KALVOREN_AAX_MODULE, KALVOREN_SOURCE_DIR "/formats/aax/exports.map" }),
+                                           Module { "Aax", KALVOREN_AAX_MODULE, KALVOREN_SOURCE_DIR "/formats/aax/exports.map" },
+                                           Module { "Clap", KALVOREN_CLAP_MODULE, KALVOREN_SOURCE_DIR "/formats/clap/exports.map" }),
                           [] (const testing::TestParamInfo<Module>& moduleInfo)
                           { return std::string (moduleInfo.param.name); });

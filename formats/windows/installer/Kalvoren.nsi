@@ -1,7 +1,8 @@
 ; The Windows installer: puts Kalvoren.dll in the VST2 folder the user picks, the VST3 and AAX
-; modules in the bundle layouts of the folders VST3 and AAX hosts scan, each a component the
-; user can untick, and registers an uninstaller with Windows that removes what was installed.
-; makensis gets VERSION, VST2_MODULE, VST3_MODULE, AAX_MODULE and OUTFILE from the build.
+; modules in the bundle layouts of the folders VST3 and AAX hosts scan and Kalvoren.clap in the
+; folder CLAP hosts scan, each a component the user can untick, and registers an uninstaller
+; with Windows that removes what was installed.
+; makensis gets VERSION, VST2_MODULE, VST3_MODULE, AAX_MODULE, CLAP_MODULE and OUTFILE from the build.
 
 Unicode true
 Target amd64-unicode
@@ -17,6 +18,7 @@ RequestExecutionLevel admin
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${PRODUCT}"
 !define VST3_BUNDLE "$COMMONFILES64\VST3\${PRODUCT}.vst3"
 !define AAX_BUNDLE "$COMMONFILES64\Avid\Audio\Plug-Ins\${PRODUCT}.aaxplugin"
+!define CLAP_FOLDER "$COMMONFILES64\CLAP"
 
 Name "${PRODUCT} ${VERSION}"
 OutFile "${OUTFILE}"
@@ -61,6 +63,12 @@ Section "AAX plug-in" SectionAax
     SetOutPath "${AAX_BUNDLE}\Contents\x64"
     File "/oname=${PRODUCT}.aaxplugin" "${AAX_MODULE}"
     WriteRegDWORD HKLM "${SETTINGS_KEY}" "AAX" 1
+SectionEnd
+
+Section "CLAP plug-in" SectionClap
+    SetOutPath "${CLAP_FOLDER}"
+    File "/oname=${PRODUCT}.clap" "${CLAP_MODULE}"
+    WriteRegDWORD HKLM "${SETTINGS_KEY}" "CLAP" 1
 SectionEnd
 
 Section "-Uninstaller"
@@ -112,6 +120,12 @@ Section "Uninstall"
     ReadRegDWORD $0 HKLM "${SETTINGS_KEY}" "AAX"
     ${If} $0 == 1
         !insertmacro RemoveBundle "${AAX_BUNDLE}" "x64" "${PRODUCT}.aaxplugin"
+    ${EndIf}
+    ReadRegDWORD $0 HKLM "${SETTINGS_KEY}" "CLAP"
+    ${If} $0 == 1
+        Delete "${CLAP_FOLDER}\${PRODUCT}.clap"
+        ; Only if no other plug-in is left in it.
+        RMDir "${CLAP_FOLDER}"
     ${EndIf}
     Delete "$INSTDIR\Uninstall.exe"
     RMDir "$INSTDIR"

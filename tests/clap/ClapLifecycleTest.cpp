@@ -1,0 +1,225 @@
+#include <gtest/gtest.h>
+
+#include "ClapTestHost.h"
+#include "support/HostFrame.h"
+#include "support/ImageMeasures.h"
+#include "support/ScopedSettingsHome.h"
+
+#include <thread>
+
+// Hosts create and destroy plug-ins wherever they like (the factory is callable from any
+// thread); each instance is used on the thread that made it.
+TEST (ClapLifecycle, ManyInstancesMadeAndDestroyedOnTwoThreadsAtOnce)
+{
+    std::atomic<int> failures { 0 };
+    auto work = [&failures] (int seed)
+    {
+        for (int round = 0; round < 12; ++round)
+        {
+            ClapTestHost host;
+
+            if (! host.isRunning() || ! host.activate (48000.0 + seed, 256))
+            {
+                ++failures;
+                continue;
+            }
+
+            juce::AudioBuffer<float> audio (4, 256);
+            audio.clear();
+
+            if (host.process (audio, 2, 2, 0, 256, { { 3, 1, 0.25 } }) != kvClapProcessContinue || host.saveState().isEmpty())
+                ++failures;
+        }
+    };
+
+    std::thread other (work, 1);
+    work (2);
+    other.join();
+    EXPECT_EQ (failures, 0);
+}
+
+// Changes a host makes while the plug-in is not processing arrive through flush; the editor
+// hears of them on the main thread, when the host answers the plug-in's callback request.
+TEST (ClapLifecycle, FlushAppliesValuesWhileInactiveAndAsksForTheMainThread)
+{
+    ClapTestHost host;
+    ASSERT_TRUE (host.isRunning());
+
+    host.flush ({ { 0, 1, 0.3 }, { 0, 0, 0.4 } });
+    EXPECT_NEAR (host.value (1), 0.3, 1.0e-6);
+    EXPECT_EQ (host.value (0), 0.0); // the switch takes whole steps
+    EXPECT_GT (host.callbackRequests, 0);
+    EXPECT_TRUE (host.sentEvents.empty());
+
+    // Unknown parameters and other kinds of event change nothing.
+    host.flush ({ { 0, 1, std::nan ("") } });
+    EXPECT_NEAR (host.value (1), 0.3, 1.0e-6);
+    host.runMainLoop (0);
+}
+
+TEST (ClapLifecycle, TheEditorIsPlacedInTheHostsWindowAndDriven)
+{
+    HostFrame frame;
+
+    if (! frame.available())
+        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+
+    // The zoom the user chose last lives in the settings; this run starts without one.
+    const ScopedSettingsHome home;
+    ClapTestHost host;
+    ASSERT_TRUE (host.isRunning());
+    const auto& plugin = host.instance();
+    const auto* gui = host.extension<KvClapPluginGui> (KV_CLAP_EXT_GUI);
+    ASSERT_NE (gui, nullptr);
+
+#if defined(_WIN32)
+    const char* api = KV_CLAP_WINDOW_API_WIN32;
+#else
+    const char* api = KV_CLAP_WINDOW_API_X11;
+#endif
+
+    const char* preferred = nullptr;
+    bool floating = true;
+    ASSERT_TRUE (gui->getPreferredApi (&plugin, &preferred, &floating));
+    EXPECT_STREQ (preferred, api);
+    EXPECT_FALSE (floating);
+    EXPECT_TRUE (gui->isApiSupported (&plugin, api, false));
+    EXPECT_FALSE (gui->isApiSupported (&plugin, api, true));
+    EXPECT_FALSE (gui->isApiSupported (&plugin, "cocoa", false));
+    EXPECT_FALSE (gui->create (&plugin, "wayland", false));
+
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE (round);
+        ASSERT_TRUE (gui->create (&plugin, api, false));
+        EXPECT_FALSE (gui->create (&plugin, api, false));
+
+        uint32_t width = 0, height = 0;
+        ASSERT_TRUE (gui->getSize (&plugin, &width, &height));
+        EXPECT_EQ (width, 260u);
+        EXPECT_EQ (height, 550u);
+        EXPECT_FALSE (gui->canResize (&plugin));
+        EXPECT_TRUE (gui->setSize (&plugin, 260, 550));
+        EXPECT_FALSE (gui->setSize (&plugin, 300, 550));
+
+        KvClapWindow window {};
+        window.api = api;
+#if defined(_WIN32)
+        window.win32 = frame.nativeHandle();
+#else
+        window.x11 = (unsigned long) (uintptr_t) frame.nativeHandle();
+        // The editor's event loop runs from the host's: the X connection and JUCE's queue.
+        EXPECT_FALSE (host.registeredFds.empty());
+        EXPECT_EQ (host.timers.size(), 1u);
+#endif
+        ASSERT_TRUE (gui->setParent (&plugin, &window));
+        ASSERT_TRUE (gui->show (&plugin));
+        EXPECT_EQ (frame.childWindows(), 1u);
+        EXPECT_EQ (frame.childBounds(), juce::Rectangle<int> (0, 0, 260, 550));
+
+        const auto shown = frame.captureOnceDrawn (260, 550, 5000, [&host]
+                                                   { host.runMainLoop (20); });
+        EXPECT_GT (HostFrame::distinctColours (shown), 8) << "the editor drew nothing into the host's window";
+
+        host.runMainLoop (1000);
+        const auto settled = frame.capture (260, 550);
+
+        if (round == 0)
+            HostFrame::keepScreenshot (settled, "clap-editor.png");
+
+#if ! defined(_WIN32)
+        // On Linux only the host's loop, through the descriptors and timer it was given, runs the
+        // editor's timers and repaints: a value the host sets must reach the face. Level goes to
+        // its top and back to its default.
+
+        const auto level = host.parameterInfo (1);
+        host.flush ({ { 0, 1, level.maxValue } });
+        bool redrawn = false;
+
+        for (int wait = 0; wait < 100 && ! redrawn; ++wait)
+        {
+            host.runMainLoop (50);
+            redrawn = ImageMeasures::meanLumaDifference (frame.capture (260, 550), settled) > 0.0;
+        }
+
+        EXPECT_TRUE (redrawn) << "the editor did not show the host's new value";
+        host.flush ({ { 0, 1, level.defaultValue } });
+#endif
+
+        // The host's scale doubles the window, and the host is asked to follow.
+        ASSERT_TRUE (gui->setScale (&plugin, 2.0));
+        ASSERT_TRUE (gui->getSize (&plugin, &width, &height));
+        EXPECT_EQ (width, 520u);
+        EXPECT_EQ (height, 1100u);
+        ASSERT_FALSE (host.resizeRequests.empty());
+        EXPECT_EQ (host.resizeRequests.back(), std::make_pair (520u, 1100u));
+        ASSERT_TRUE (gui->setScale (&plugin, 1.0));
+
+        gui->destroy (&plugin);
+        EXPECT_EQ (frame.childWindows(), 0u);
+        EXPECT_TRUE (host.registeredFds.empty());
+        EXPECT_TRUE (host.timers.empty());
+        EXPECT_FALSE (gui->getSize (&plugin, &width, &height));
+    }
+
+    // Destroying the instance with its window open takes the window down.
+    ASSERT_TRUE (gui->create (&plugin, api, false));
+}
+
+#if ! defined(_WIN32)
+// A click on the editor's power switch is the user's change: the host hears it as a gesture
+// around the new value, through the flush it is asked for while the plug-in is not processing.
+TEST (ClapLifecycle, TheEditorsChangesReachTheHostAsAGestureAndAValue)
+{
+    const juce::Point<int> origin (100, 100);
+    HostFrame frame (260, 550, origin.x, origin.y);
+
+    if (! frame.available())
+        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+
+    const ScopedSettingsHome home;
+    ClapTestHost host;
+    ASSERT_TRUE (host.isRunning());
+    const auto& plugin = host.instance();
+    const auto* gui = host.extension<KvClapPluginGui> (KV_CLAP_EXT_GUI);
+    KvClapWindow window {};
+    window.api = KV_CLAP_WINDOW_API_X11;
+    window.x11 = (unsigned long) (uintptr_t) frame.nativeHandle();
+    ASSERT_TRUE (gui->create (&plugin, KV_CLAP_WINDOW_API_X11, false));
+    ASSERT_TRUE (gui->setParent (&plugin, &window));
+    ASSERT_TRUE (gui->show (&plugin));
+    frame.captureOnceDrawn (260, 550, 5000, [&host]
+                            { host.runMainLoop (20); });
+    host.runMainLoop (300);
+
+    juce::ChildProcess xdotool;
+    const auto power = origin + juce::Point<int> (46, 36);
+    ASSERT_TRUE (xdotool.start ("xdotool mousemove --sync " + juce::String (power.x) + " " + juce::String (power.y) + " click 1"));
+
+    for (int waited = 0; (xdotool.isRunning() || host.flushRequests == 0) && waited < 5000; waited += 20)
+        host.runMainLoop (20);
+
+    ASSERT_GT (host.flushRequests, 0) << "the host was not asked to flush";
+    host.flush ({});
+
+    const auto enable = host.parameterInfo (0).id;
+    ASSERT_EQ (host.sentEvents.size(), 3u);
+    const auto& begin = *reinterpret_cast<const KvClapEventParamGesture*> (host.sentEvents[0].data());
+    const auto& value = *reinterpret_cast<const KvClapEventParamValue*> (host.sentEvents[1].data());
+    const auto& end = *reinterpret_cast<const KvClapEventParamGesture*> (host.sentEvents[2].data());
+    EXPECT_EQ (begin.header.type, kvClapEventParamGestureBegin);
+    EXPECT_EQ (begin.paramId, enable);
+    EXPECT_EQ (value.header.type, kvClapEventParamValue);
+    EXPECT_EQ (value.header.size, sizeof (KvClapEventParamValue));
+    EXPECT_EQ (value.paramId, enable);
+    EXPECT_EQ (value.value, 0.0);
+    EXPECT_EQ (end.header.type, kvClapEventParamGestureEnd);
+    EXPECT_EQ (end.paramId, enable);
+    EXPECT_EQ (host.value (0), 0.0);
+
+    // Sent once: the next flush has nothing more.
+    host.flush ({});
+    EXPECT_TRUE (host.sentEvents.empty());
+    gui->destroy (&plugin);
+}
+#endif
