@@ -3,6 +3,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "AboutWindows.h"
+#include "AccessibleButton.h"
+#include "AccessibleSlider.h"
 #include "EditorEnvironment.h"
 #include "ScaledArtwork.h"
 #include "ZoomPreference.h"
@@ -12,6 +14,7 @@
 #include <memory>
 
 class KalvorenAudioProcessor;
+class KeyboardAndReaderAccess;
 struct ParameterInfo;
 
 /**
@@ -35,6 +38,7 @@ public:
     ~KalvorenAudioProcessorEditor() override;
 
     void paint (juce::Graphics&) override;
+    void paintOverChildren (juce::Graphics&) override;
     void resized() override;
 
     /** The host's scale for the window; the user's zoom magnifies the face on top of it. */
@@ -65,6 +69,7 @@ private:
     void showZoomMenu();
     void setUserZoom (int percent);
     void applyScale();
+    void makeAccessible();
 
     juce::AudioParameterFloat* findFloatParameter (const juce::Slider&) const;
     juce::AudioParameterBool* findBoolParameter (const juce::Button&) const;
@@ -86,12 +91,12 @@ private:
     const juce::URL site;
     const EditorEnvironment& environment;
 
-    juce::ToggleButton enableButton;
-    juce::ImageButton logoButton;
-    juce::Slider levelSlider;
-    juce::Slider senseSlider;
-    juce::Slider amountSlider;
-    juce::Slider sideChainSlider;
+    AccessibleButton<juce::ToggleButton> enableButton;
+    AccessibleButton<juce::ImageButton> logoButton;
+    AccessibleSlider levelSlider;
+    AccessibleSlider senseSlider;
+    AccessibleSlider amountSlider;
+    AccessibleSlider sideChainSlider;
 
     double levelDisplay = 0.0;
     double senseDisplay = 0.0;
@@ -101,7 +106,7 @@ private:
     std::int32_t meterShownLeft = 0;
     std::int32_t meterShownRight = 0;
 
-    juce::ImageButton noticeButton;
+    AccessibleButton<juce::ImageButton> noticeButton;
 
     std::atomic<bool>& updateAvailable { *sharedUpdateFlag };
 
@@ -120,6 +125,9 @@ private:
     ZoomPreference zoomPreference;
     float hostScale = 1.0f;
     int userZoomPercent = zoomPreference.load();
+
+    // Last, so that it lets go of the controls before they go.
+    std::unique_ptr<KeyboardAndReaderAccess> access;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KalvorenAudioProcessorEditor)
 };
