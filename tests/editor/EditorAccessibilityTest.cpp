@@ -4,6 +4,8 @@
 #include "editor/AccessibleSlider.h"
 #include "engine/ParameterTable.h"
 
+#include <stdexcept>
+
 using namespace AlertTestSupport;
 using namespace EditorTestSupport;
 
@@ -26,6 +28,18 @@ protected:
                 return handler;
 
         return nullptr;
+    }
+
+    /** The value a reader reads and sets on the element of this title; fails the test when
+        there is none. */
+    juce::AccessibilityValueInterface& valueNamed (const juce::String& title) const
+    {
+        auto* handler = find (title);
+
+        if (handler == nullptr || handler->getValueInterface() == nullptr)
+            throw std::runtime_error (("no element \"" + title + "\" with a value").toStdString());
+
+        return *handler->getValueInterface();
     }
 };
 } // namespace
@@ -109,7 +123,7 @@ TEST_F (EditorAccessibility, SlidersReadInTheUnitsOfTheReadOuts)
         EXPECT_FALSE (value->isReadOnly());
     }
 
-    const auto range = find ("Sense")->getValueInterface()->getRange();
+    const auto range = valueNamed ("Sense").getRange();
     EXPECT_EQ (range.getMinimumValue(), -60.0);
     EXPECT_EQ (range.getMaximumValue(), -30.0);
     EXPECT_DOUBLE_EQ (range.getInterval(), 0.3);
@@ -139,7 +153,7 @@ TEST_F (EditorAccessibility, TypedValuesInUnitsReachTheHostInOneGesture)
         SCOPED_TRACE (juce::String (c.title) + " typed \"" + c.typed + "\"");
         hostSets (c.index, 0.6f);
 
-        find (c.title)->getValueInterface()->setValueAsString (c.typed);
+        valueNamed (c.title).setValueAsString (c.typed);
 
         EXPECT_NEAR (valueOf (c.index), c.expected, 1.0e-6f);
         ASSERT_EQ (host.events.size(), 3u);
@@ -151,7 +165,7 @@ TEST_F (EditorAccessibility, TypedValuesInUnitsReachTheHostInOneGesture)
 
     // A number set directly is in the same units.
     hostSets (1, 0.6f);
-    find ("Level")->getValueInterface()->setValue (-6.0);
+    valueNamed ("Level").setValue (-6.0);
     EXPECT_FLOAT_EQ (valueOf (1), 0.5f);
 }
 
@@ -162,7 +176,7 @@ TEST_F (EditorAccessibility, TextWithoutANumberChangesNothing)
         SCOPED_TRACE (typed);
         hostSets (1, 0.6f);
 
-        find ("Level")->getValueInterface()->setValueAsString (typed);
+        valueNamed ("Level").setValueAsString (typed);
 
         EXPECT_FLOAT_EQ (valueOf (1), 0.6f);
         EXPECT_TRUE (host.events.empty());
