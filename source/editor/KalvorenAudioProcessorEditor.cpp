@@ -7,6 +7,7 @@
 #include "CustomLookAndFeel_SenseSlider.h"
 #include "CustomLookAndFeel_SideChainSlider.h"
 #include "DigitGlyphLayout.h"
+#include "KeyboardAndReaderAccess.h"
 #include "MeterBallistics.h"
 #include "ScaledArtwork.h"
 #include "UpdateChecker.h"
@@ -100,6 +101,7 @@ KalvorenAudioProcessorEditor::KalvorenAudioProcessorEditor (KalvorenAudioProcess
     setOpaque (true);
     setSize (260, 550);
     applyScale();
+    makeAccessible();
     startTimer (50);
 
     // Without a thread there is simply no badge; the window works as without a network.
@@ -111,6 +113,7 @@ KalvorenAudioProcessorEditor::~KalvorenAudioProcessorEditor()
     // Hosts may close the editor from a thread other than the message thread: no refresh
     // may start while the controls and their looks are taken apart.
     stopTimer();
+    access.reset();
 
     // Every control lets go of its look-and-feel before the look-and-feel is released.
     enableButton.setLookAndFeel (nullptr);
@@ -190,6 +193,15 @@ void KalvorenAudioProcessorEditor::bindSlider (SliderBinding& binding, juce::Aud
 
     binding.lookAndFeelHolder = binding.makeLookAndFeel();
     slider.setLookAndFeel (binding.lookAndFeelHolder.get());
+}
+
+void KalvorenAudioProcessorEditor::makeAccessible()
+{
+    const auto meterColumn = [] (int columnX)
+    { return juce::Rectangle<int> (columnX, meterBottom - MeterBallistics::fullHeight, ScaledArtwork::bounds (ScaledArtwork::Asset::meterLeds).getWidth(), MeterBallistics::fullHeight); };
+
+    using Access = KeyboardAndReaderAccess;
+    access = std::make_unique<Access> (*this, Access::Controls { enableButton, { Access::SliderFacts { levelSlider, ParameterTable::level }, { senseSlider, ParameterTable::sense }, { amountSlider, ParameterTable::amount }, { sideChainSlider, ParameterTable::sideChain } }, logoButton, noticeButton, { Access::MeterFacts { kalvorenProcessor.meterLeft, meterColumn (meterLeftX) }, { kalvorenProcessor.meterRight, meterColumn (meterRightX) } } });
 }
 
 void KalvorenAudioProcessorEditor::resized()
@@ -339,6 +351,12 @@ void KalvorenAudioProcessorEditor::paint (juce::Graphics& g)
 
     drawMeter (g, meterLeftX, kalvorenProcessor.meterLeft.load (std::memory_order_relaxed), meterShownLeft);
     drawMeter (g, meterRightX, kalvorenProcessor.meterRight.load (std::memory_order_relaxed), meterShownRight);
+}
+
+void KalvorenAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
+{
+    if (access != nullptr)
+        access->paintFocusOutline (g);
 }
 
 void KalvorenAudioProcessorEditor::drawWhole (juce::Graphics& g, ScaledArtwork::Asset asset)

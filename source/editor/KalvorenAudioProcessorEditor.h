@@ -3,6 +3,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "AboutWindows.h"
+#include "AccessibleButton.h"
+#include "AccessibleSlider.h"
 #include "EditorEnvironment.h"
 #include "ScaledArtwork.h"
 #include "ZoomPreference.h"
@@ -13,6 +15,7 @@
 #include <memory>
 
 class KalvorenAudioProcessor;
+class KeyboardAndReaderAccess;
 struct ParameterInfo;
 
 /**
@@ -36,6 +39,7 @@ public:
     ~KalvorenAudioProcessorEditor() override;
 
     void paint (juce::Graphics&) override;
+    void paintOverChildren (juce::Graphics&) override;
     void resized() override;
 
     /** The host's scale for the window; the user's zoom magnifies the face on top of it. */
@@ -66,6 +70,7 @@ private:
     void showZoomMenu();
     void setUserZoom (int percent);
     void applyScale();
+    void makeAccessible();
 
     /** A slider with the facts of its parameter, its look and its read-out, and the parameter
         object once the processor's list has named it; the listeners and the timer use this and
@@ -102,12 +107,12 @@ private:
     const juce::URL site;
     const EditorEnvironment& environment;
 
-    juce::ToggleButton enableButton;
-    juce::ImageButton logoButton;
-    juce::Slider levelSlider;
-    juce::Slider senseSlider;
-    juce::Slider amountSlider;
-    juce::Slider sideChainSlider;
+    AccessibleButton<juce::ToggleButton> enableButton;
+    AccessibleButton<juce::ImageButton> logoButton;
+    AccessibleSlider levelSlider;
+    AccessibleSlider senseSlider;
+    AccessibleSlider amountSlider;
+    AccessibleSlider sideChainSlider;
 
     double levelDisplay = 0.0;
     double senseDisplay = 0.0;
@@ -117,7 +122,7 @@ private:
     std::int32_t meterShownLeft = 0;
     std::int32_t meterShownRight = 0;
 
-    juce::ImageButton noticeButton;
+    AccessibleButton<juce::ImageButton> noticeButton;
 
     std::atomic<bool>& updateAvailable { *sharedUpdateFlag };
 
@@ -139,6 +144,9 @@ private:
     ZoomPreference zoomPreference;
     float hostScale = 1.0f;
     int userZoomPercent = zoomPreference.load();
+
+    // Last, so that it lets go of the controls before they go.
+    std::unique_ptr<KeyboardAndReaderAccess> access;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KalvorenAudioProcessorEditor)
 };

@@ -70,8 +70,9 @@ TEST (EditorConstruction, UnknownParameterRaisesOneParamErrorAndEverythingElseSt
         EXPECT_TRUE (findAlerts ("ParamError").empty());
 
         // The five known parameters all have their controls: the editor has the seven children
-        // of the normal window and no control for the stranger.
-        EXPECT_EQ (editor->getNumChildComponents(), 7);
+        // of the normal window, its two meters as screen readers find them, and no control
+        // for the stranger.
+        EXPECT_EQ (editor->getNumChildComponents(), 9);
 
         editor->addToDesktop (0);
         editor->setVisible (true);

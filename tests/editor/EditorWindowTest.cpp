@@ -333,3 +333,83 @@ TEST (EditorWindow, RightClickOnTheFaceOffersTheZoomsAndTheChoiceResizesTheWindo
     window.reset();
     EXPECT_TRUE (settings.deleteFile());
 }
+
+TEST (EditorWindow, RealKeysWalkTheControlsAndEachChangeReachesTheHostAsOneGesture)
+{
+    KalvorenAudioProcessor processor;
+    HostRecorder host (processor);
+    auto editor = openWindow (processor);
+    ASSERT_TRUE (settle (*editor, [&]
+                         { return XDisplaySupport::isViewable ((unsigned long) (juce::pointer_sized_uint) editor->getWindowHandle()); }));
+    EXPECT_FALSE (editor->hasKeyboardFocus (true)) << "the window took the keyboard by itself";
+
+    // A click below the knob panel, where there is no control, gives the face the keyboard.
+    ASSERT_TRUE (runXdotool ("mousemove --sync " + screen ({ 130, 545 }) + " click 1"));
+    ASSERT_TRUE (settle (*editor, [&]
+                         { return editor->hasKeyboardFocus (false); }));
+    EXPECT_TRUE (host.events.empty());
+
+    const auto focusedTitle = []
+    {
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        return focused == nullptr ? juce::String ("<none>") : focused->getTitle();
+    };
+
+    const struct
+    {
+        const char* keys;
+        const char* focused;
+        int index;
+        float expected;
+    } steps[] = {
+        { "Tab Tab Up Up Next", "Level", 1, 0.42f },
+        { "shift+Tab space", "Enable", 0, 0.0f },
+        { "Tab Tab End", "Sense", 2, 1.0f },
+        { "Tab Home", "Amount", 3, 0.0f },
+        { "Tab Prior Right", "Side Chain", 4, 0.11f },
+        { "shift+Tab Delete", "Amount", 3, 1.0f },
+        { "shift+Tab shift+Tab shift+Tab Return", "Enable", 0, 1.0f },
+    };
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.keys);
+        ASSERT_TRUE (runXdotool (juce::String ("key --delay 40 ") + step.keys));
+        EXPECT_TRUE (settle (*editor, [&]
+                             { return std::abs (processor.getParameters()[step.index]->getValue() - step.expected) < 1.0e-6f; }))
+            << processor.getParameters()[step.index]->getValue();
+        EXPECT_EQ (focusedTitle(), step.focused);
+    }
+
+    // One gesture per key press that changed a value; every value inside one.
+    int begins[5] {};
+    int depth = 0;
+
+    for (const auto& event : host.events)
+    {
+        if (event.kind == HostRecorder::Kind::begin)
+            ++begins[event.index], ++depth;
+        else if (event.kind == HostRecorder::Kind::end)
+            --depth;
+        else
+            EXPECT_EQ (depth, 1) << "a value outside a gesture";
+    }
+
+    EXPECT_EQ (depth, 0);
+    const int keysThatChanged[5] = { 2, 3, 1, 2, 2 };
+
+    for (int index = 0; index < 5; ++index)
+        EXPECT_EQ (begins[index], keysThatChanged[index]) << "parameter " << index;
+
+    // Return on the logo opens the About window with the keyboard; Escape closes it.
+    ASSERT_TRUE (runXdotool ("key --delay 40 shift+Tab Return"));
+    juce::Component* about = nullptr;
+    ASSERT_TRUE (settle (*editor, [&]
+                         { return (about = juce::Component::getCurrentlyModalComponent()) != nullptr && about->isShowing() && about->hasKeyboardFocus (true); }));
+    EXPECT_EQ (about->getName(), "About Kalvoren");
+    ASSERT_TRUE (runXdotool ("key Escape"));
+    EXPECT_TRUE (settle (*editor, [&]
+                         { return juce::Component::getCurrentlyModalComponent() == nullptr; }));
+
+    closeWindow (processor, editor);
+}
