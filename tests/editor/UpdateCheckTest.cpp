@@ -132,17 +132,17 @@ TEST (UpdateCheck, AServerThatNeverAnswersIsGivenUpAfterAboutASecondWhileTheWind
     TestHttpServer server (0);
     KalvorenAudioProcessor processor;
     KalvorenAudioProcessorEditor editor (processor, server.site());
+    const auto start = juce::Time::getMillisecondCounter();
     editor.addToDesktop (0);
     editor.setVisible (true);
 
     // The constructor has returned although the request is still waiting for its answer.
+    EXPECT_EQ (server.closedCount(), 0);
     ASSERT_TRUE (pumpUntil ([&]
                             { return server.receivedCount() == 1; }));
-    EXPECT_EQ (server.closedCount(), 0);
 
     CountingTimer timer;
     timer.startTimer (50);
-    const auto start = juce::Time::getMillisecondCounter();
     ASSERT_TRUE (pumpUntil ([&]
                             { return server.closedCount() == 1; },
                             20000));
