@@ -137,10 +137,14 @@ TEST (Vst2EditorPointer, TheZoomChosenOnTheFaceAsksTheHostForTheNewSizeAndOpensT
         ASSERT_EQ (popups.size(), 1u) << "the menu closed by itself";
         const auto menu = popups.front();
         const auto item = juce::Point<int> (menu.getCentreX(), menu.getY() + menu.getHeight() * 5 / 8);
-        ASSERT_TRUE (runXdotool (host, "mousemove --sync " + juce::String (item.x) + " " + juce::String (item.y) + " click 1"));
+        const auto resized = [&]
+        { return host.requestedWidth == 520 && host.requestedHeight == 1100; };
 
+        // A click that a busy machine delivered too early leaves the menu open; click again.
         EXPECT_TRUE (idleUntil (host, [&]
-                                { return host.requestedWidth == 520 && host.requestedHeight == 1100; }))
+                                { return resized() || (window.popupWindows().size() == 1 && runXdotool (host, "mousemove --sync " + juce::String (item.x) + " " + juce::String (item.y) + " click 1") && idleUntil (host, [&, end = juce::Time::getMillisecondCounter() + 2000]
+                                                                                                                                                                                                                    { return resized() || juce::Time::getMillisecondCounter() > end; })
+                                                       && resized()); }))
             << "the host was asked for " << host.requestedWidth.load() << " x " << host.requestedHeight.load();
         EXPECT_EQ (editorRect (host), juce::Rectangle<int> (0, 0, 520, 1100));
         EXPECT_EQ (ZoomPreference().load(), 200);
