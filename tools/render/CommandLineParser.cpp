@@ -5,7 +5,7 @@
 
 namespace
 {
-const juce::StringArray valueOptions { "--output", "--sidechain-file", "--level", "--sense", "--amount", "--sidechain", "--param", "--state", "--save-state", "--plugin", "--plot", "--loudness", "--true-peak", "--target", "--report", "--format", "--bit-depth", "--block-size", "--jobs" };
+const juce::StringArray valueOptions { "--output", "--sidechain-file", "--level", "--sense", "--amount", "--sidechain", "--param", "--state", "--save-state", "--plugin", "--plot", "--loudness", "--true-peak", "--target", "--limiter", "--report", "--format", "--bit-depth", "--block-size", "--jobs" };
 const juce::StringArray flagOptions { "--bypass", "--force", "--quiet", "--help", "--version" };
 
 juce::String longName (const juce::String& name)
@@ -97,8 +97,8 @@ juce::Result CommandLineParser::parse (const juce::StringArray& arguments, Rende
     if (settings.showHelp || settings.showVersion)
         return juce::Result::ok();
 
-    if (settings.truePeakCeilingDbtp.has_value() && ! settings.loudnessLufs.has_value() && settings.loudnessPreset.isEmpty())
-        return juce::Result::fail ("--true-peak is the ceiling of a loudness target; give --loudness or --target too");
+    if (settings.truePeakCeilingDbtp.has_value() && ! settings.limiter.value_or (true) && ! settings.loudnessLufs.has_value() && settings.loudnessPreset.isEmpty())
+        return juce::Result::fail ("--true-peak is the ceiling of the limiter or of a loudness target; with --limiter off give --loudness or --target too");
 
     if (settings.inputs.isEmpty() && ! settings.saveStateFile.has_value())
         return juce::Result::fail ("no input file given (see --help)");
@@ -224,6 +224,15 @@ juce::Result CommandLineParser::parseOption (const juce::String& name, const juc
 
         settings.loudnessPreset = preset->name;
     }
+    else if (name == "--limiter")
+    {
+        const auto choice = value.trim().toLowerCase();
+
+        if (choice != "on" && choice != "off")
+            return juce::Result::fail ("--limiter " + value + ": use on or off");
+
+        settings.limiter = choice == "on";
+    }
     else if (name == "--format")
     {
         settings.format = value.trim().toLowerCase();
@@ -269,12 +278,14 @@ Options:
       --save-state FILE   write the plug-in state in effect (values above included)
       --plot FILE.png     draw levels, loudness and gain over time (a folder for
                           several inputs)
-      --loudness LUFS     after the ride, one gain to this integrated loudness,
-                          -60 to -5 LUFS (EBU R128; no limiter, no clipping)
-      --true-peak DBTP    true-peak ceiling for that gain, -20 to 0 dBTP
-                          (default -1 with --loudness); the gain stops short at it
+      --loudness LUFS     after the ride, gain and the true-peak limiter to this
+                          integrated loudness, -60 to -5 LUFS (EBU R128)
+      --true-peak DBTP    true-peak ceiling, -20 to 0 dBTP (default -1)
       --target NAME       ebu (-23 LUFS, -1 dBTP), podcast (-16, -1) or
                           streaming (-14, -1); --loudness and --true-peak override
+      --limiter on|off    true-peak limiter at the ceiling; on by default with a
+                          loudness target and for 16- and 24-bit outputs; off: one
+                          gain that stops short at the ceiling, outputs may clip
       --report FILE.json  write a JSON report of the run: settings, figures, errors
       --plugin PATH       host another VST2 plug-in (.so) instead of Kalvoren.so
       --format wav|flac   output format (default: from the output name, else as input)

@@ -220,6 +220,11 @@ juce::Result RenderPlan::addTarget (const RenderSettings& settings, const juce::
             }
     }
 
+    const bool limiterAskedFor = settings.limiter.value_or (false) || settings.truePeakCeilingDbtp.has_value();
+
+    if (settings.limiter.value_or (true) && (loudness.has_value() || target.bitDepth < 32 || limiterAskedFor))
+        target.limiterCeilingDbtp = loudness.has_value() ? loudness->truePeakDbtp : settings.truePeakCeilingDbtp.value_or (LoudnessTarget::defaultCeilingDbtp);
+
     targets.add (target);
     return juce::Result::ok();
 }

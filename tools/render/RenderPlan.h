@@ -22,6 +22,9 @@ public:
         double sampleRate = 0.0;
         int channels = 0;
         juce::int64 length = 0;
+        /** The true-peak limiter's ceiling, where it runs: with a loudness target, for
+            fixed-point outputs, and when asked for. */
+        std::optional<double> limiterCeilingDbtp;
     };
 
     /** Fills the plan from the settings, or fails with one line naming the problem. */

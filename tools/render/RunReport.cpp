@@ -133,7 +133,7 @@ juce::var RunReport::describeFile (const FileJob& job) const
     const auto& summary = job.getSummary();
     const auto& loudness = job.getLoudness();
 
-    juce::var rideGain, targetGain;
+    juce::var rideGain, targetGain, limiter;
 
     if (done && summary.hasSignal)
         rideGain = object ({ { "minimumDb", number (summary.gainMinDb) }, { "maximumDb", number (summary.gainMaxDb) }, { "medianDb", number (summary.gainMedianDb) } });
@@ -144,8 +144,19 @@ juce::var RunReport::describeFile (const FileJob& job) const
         targetGain = object ({ { "gainDb", number (gain.gainDb) },
                                { "applied", gain.measurable },
                                { "heldByTruePeakCeiling", gain.heldByCeiling },
+                               { "heldByLimiterReduction", gain.heldByLimiterReduction },
                                { "reachedLufs", number (gain.reachedLufs) },
                                { "description", SummaryPrinter::describeTargetGain (gain, *plan.loudness) } });
+    }
+
+    if (done && loudness.limiter.has_value())
+    {
+        const auto& work = *loudness.limiter;
+        limiter = object ({ { "ceilingDbtp", number (*target.limiterCeilingDbtp) },
+                            { "largestReductionDb", number (work.largestReductionDb) },
+                            { "shareReducedOver1Db", number (work.shareReducedOver1Db()) },
+                            { "passes", loudness.passes },
+                            { "description", SummaryPrinter::describeLimiter (work, *target.limiterCeilingDbtp) } });
     }
 
     return object ({ { "input", target.input.getFullPathName() },
@@ -163,6 +174,7 @@ juce::var RunReport::describeFile (const FileJob& job) const
                      { "outputFigures", done ? describeFigures (loudness.output, summary.outputPeakDb, summary, true) : juce::var() },
                      { "rideGain", rideGain },
                      { "loudnessGain", targetGain },
+                     { "limiter", limiter },
                      { "samplesClipped", done ? juce::var (target.bitDepth < 32 ? summary.samplesOverFullScale : (juce::int64) 0) : juce::var() },
                      { "speed", done ? number (job.getSpeed()) : juce::var() } });
 }

@@ -1,0 +1,107 @@
+#include "TruePeakLimiter.h"
+
+#include <algorithm>
+#include <cmath>
+
+TruePeakLimiter::TruePeakLimiter (int channelsToLimit, double sampleRate, double ceilingDbtp)
+    : channels (channelsToLimit)
+    , filter (sampleRate)
+    , ceiling (juce::Decibels::decibelsToGain ((float) ceilingDbtp, -1000.0f))
+    , loudEnough (ceiling / filter.getGainBound())
+    , oneDbDown (juce::Decibels::decibelsToGain (-1.0f))
+    , lookAhead (std::max (1, juce::roundToInt (lookAheadSeconds * sampleRate)))
+    , latency (filter.getSamplesAfter() + lookAhead - 1)
+    , reach (filter.getSamplesBefore() + filter.getSamplesAfter())
+    , recovery ((float) (1.0 - std::exp (-1.0 / (releaseSeconds * sampleRate))))
+    , minima ((size_t) lookAhead + 1)
+    , minimaAt ((size_t) lookAhead + 1)
+    , held ((size_t) lookAhead, 1.0f)
+    , heldSum (lookAhead)
+{
+    size = (int) juce::nextPowerOfTwo (latency + reach + 2);
+    audio.assign ((size_t) channels, std::vector<float> ((size_t) size * 2, 0.0f));
+}
+
+float TruePeakLimiter::required (int newest) const noexcept
+{
+    // The position read is the newest sample that has all the neighbours the filter needs.
+    const int position = newest + size - filter.getSamplesAfter();
+    float peak = 0.0f;
+
+    for (const auto& samples : audio)
+        peak = std::max (peak, filter.peakAt (samples.data() + position));
+
+    return peak > ceiling ? ceiling / peak : 1.0f;
+}
+
+float TruePeakLimiter::lowestAhead (float requiredGain) noexcept
+{
+    const int capacity = (int) minima.size();
+
+    // A newer, smaller requirement outlasts every larger one before it.
+    while (minimaCount > 0 && minima[(size_t) ((minimaFirst + minimaCount - 1) % capacity)] >= requiredGain)
+        --minimaCount;
+
+    const auto last = (size_t) ((minimaFirst + minimaCount) % capacity);
+    minima[last] = requiredGain;
+    minimaAt[last] = samplesIn;
+    ++minimaCount;
+
+    if (minimaAt[(size_t) minimaFirst] <= samplesIn - lookAhead)
+    {
+        minimaFirst = (minimaFirst + 1) % capacity;
+        --minimaCount;
+    }
+
+    return minima[(size_t) minimaFirst];
+}
+
+void TruePeakLimiter::process (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
+{
+    auto* const* samples = buffer.getArrayOfWritePointers();
+
+    for (int s = 0; s < numSamples; ++s)
+    {
+        const int slot = written;
+        float loudest = 0.0f;
+
+        for (int channel = 0; channel < channels; ++channel)
+        {
+            const float value = samples[channel][s];
+            audio[(size_t) channel][(size_t) slot] = value;
+            audio[(size_t) channel][(size_t) (slot + size)] = value;
+            loudest = std::max (loudest, std::abs (value));
+        }
+
+        if (loudest >= loudEnough)
+            lastLoud = samplesIn;
+
+        // Where nothing near is loud enough, nothing between the samples can reach the ceiling.
+        const float requiredGain = samplesIn - lastLoud <= reach ? required (slot) : 1.0f;
+
+        // Every gain averaged into a sample is at most what the samples a look-ahead around
+        // it require, so the average is too: the gain falls over the look-ahead before a peak.
+        recovering = std::min (lowestAhead (requiredGain), recovering + (1.0f - recovering) * recovery);
+        heldSum += recovering - held[(size_t) heldIndex];
+        held[(size_t) heldIndex] = recovering;
+        heldIndex = (heldIndex + 1) % lookAhead;
+        const auto gain = (float) (heldSum / lookAhead);
+
+        const int leaving = (slot - latency + size) % size;
+
+        for (int channel = 0; channel < channels; ++channel)
+            samples[channel][s] = audio[(size_t) channel][(size_t) leaving] * gain;
+
+        if (samplesIn >= latency)
+        {
+            ++work.samples;
+            work.samplesReducedOver1Db += gain < oneDbDown ? 1 : 0;
+            smallestGain = std::min (smallestGain, gain);
+        }
+
+        ++samplesIn;
+        written = (slot + 1) % size;
+    }
+
+    work.largestReductionDb = -juce::Decibels::gainToDecibels (smallestGain, -1000.0f);
+}
