@@ -76,6 +76,8 @@ juce::Result FileJob::render()
     summary = measurements->getLevels().summarise();
     loudness.input = measurements->getInputLoudness().getFigures();
     loudness.output = measurements->getOutputLoudness().getFigures();
+    loudness.inputNonFinite = measurements->getInputNonFinite();
+    loudness.outputNonFinite = measurements->getOutputNonFinite();
     return writePlot (*measurements);
 }
 
@@ -216,7 +218,9 @@ juce::Result FileJob::chooseDelivery (const juce::File& ridden, const LoudnessMe
         };
         const auto from = rideShareOfProgress + (1.0 - rideShareOfProgress) * (1.0 - 2.0 * share);
 
-        if (auto result = replay (ridden, { search.getGainDb(), search.getLimiterCeilingDbtp() }, measure, from, from + (1.0 - rideShareOfProgress) * share, nullptr); result.failed())
+        std::optional<TruePeakLimiter> limiter;
+
+        if (auto result = replay (ridden, { search.getGainDb(), search.getLimiterCeilingDbtp() }, measure, from, from + (1.0 - rideShareOfProgress) * share, limiter); result.failed())
             return result;
 
         meter->finish();
@@ -328,21 +332,22 @@ juce::Result FileJob::deliver (juce::AudioFormatWriter& writer, juce::AudioForma
     };
 
     const double from = progress.load();
-    TruePeakLimiter::Work work;
+    std::optional<TruePeakLimiter> limiter;
 
-    if (auto result = replay (ridden, delivery, measureAndWrite, from, 1.0, &work); result.failed())
+    if (auto result = replay (ridden, delivery, measureAndWrite, from, 1.0, limiter); result.failed())
         return result;
 
-    if (delivery.limiterCeilingDbtp.has_value())
+    if (limiter.has_value())
     {
-        loudness.limiter = work;
+        loudness.limiter = limiter->getWork();
+        loudness.limiterReduction = limiter->getReductionHistory();
         ++loudness.passes;
     }
 
     return juce::Result::ok();
 }
 
-juce::Result FileJob::replay (const juce::File& ridden, const Delivery& delivery, const Take& take, double progressFrom, double progressTo, TruePeakLimiter::Work* work)
+juce::Result FileJob::replay (const juce::File& ridden, const Delivery& delivery, const Take& take, double progressFrom, double progressTo, std::optional<TruePeakLimiter>& limiter)
 {
     juce::WavAudioFormat wav;
     const std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (ridden.createInputStream().release(), true));
@@ -352,7 +357,7 @@ juce::Result FileJob::replay (const juce::File& ridden, const Delivery& delivery
 
     const int channels = target.channels;
     const auto gain = (float) juce::Decibels::decibelsToGain (delivery.gainDb);
-    std::optional<TruePeakLimiter> limiter;
+    limiter.reset();
 
     if (delivery.limiterCeilingDbtp.has_value())
         limiter.emplace (channels, target.sampleRate, *delivery.limiterCeilingDbtp);
@@ -393,9 +398,6 @@ juce::Result FileJob::replay (const juce::File& ridden, const Delivery& delivery
         progress = progressFrom + (progressTo - progressFrom) * (double) (position + length) / (double) (target.length + latency);
     }
 
-    if (work != nullptr && limiter.has_value())
-        *work = limiter->getWork();
-
     return juce::Result::ok();
 }
 
@@ -412,7 +414,8 @@ juce::Result FileJob::writePlot (const FileMeasurements& measurements) const
                                        measurements.getOutputLoudness().getShortTermHistory(),
                                        loudness.input,
                                        loudness.output,
-                                       plan.loudness.has_value() ? std::optional<double> (plan.loudness->integratedLufs) : std::nullopt };
+                                       plan.loudness.has_value() ? std::optional<double> (plan.loudness->integratedLufs) : std::nullopt,
+                                       loudness.limiter.has_value() ? &loudness.limiterReduction : nullptr };
     const LevelPlot plot (measurements.getLevels().getPoints(), summary, curves, target.input.getFileName());
 
     if (auto result = plot.writePng (temporary.getFile()); result.failed())

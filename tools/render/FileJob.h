@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LevelStatistics.h"
+#include "NonFiniteCounter.h"
 #include "RenderPlan.h"
 #include "TruePeakLimiter.h"
 
@@ -37,7 +38,9 @@ public:
         LoudnessMeter::Figures input, output;
         std::optional<LoudnessTarget::Gain> targetGain;
         std::optional<TruePeakLimiter::Work> limiter;
+        std::vector<float> limiterReduction; // dB in each 100 ms
         int passes = 0; // over the ridden file, the one that wrote the output included
+        NonFiniteCounter inputNonFinite, outputNonFinite; // figures over such samples mean nothing
     };
 
     FileJob (const RenderPlan& plan, const RenderPlan::Target& target, const std::atomic<bool>& cancelRequested);
@@ -85,7 +88,8 @@ private:
     juce::Result chooseDelivery (const juce::File& ridden, const LoudnessMeter::Figures& riddenFigures, Delivery&);
     juce::Result ride (juce::AudioFormatWriter& writer, Sources&, PluginSession& session, const Measure& measure, double progressShare);
     juce::Result deliver (juce::AudioFormatWriter& writer, juce::AudioFormatReader& input, const juce::File& ridden, const Delivery&, FileMeasurements& measurements);
-    juce::Result replay (const juce::File& ridden, const Delivery&, const Take& take, double progressFrom, double progressTo, TruePeakLimiter::Work* work);
+    /** Plays the ridden file through the delivery's gain and limiter (left in `limiter`) into `take`. */
+    juce::Result replay (const juce::File& ridden, const Delivery&, const Take& take, double progressFrom, double progressTo, std::optional<TruePeakLimiter>& limiter);
     juce::StringPairArray metadataFor (const Sources&) const;
     juce::Result createWriter (const juce::File& file, const juce::String& formatName, int bitDepth, const juce::StringPairArray& metadata, std::unique_ptr<juce::AudioFormatWriter>& writer) const;
     juce::Result write (juce::AudioFormatWriter& writer, const juce::AudioBuffer<float>& block, int numSamples) const;

@@ -1,5 +1,6 @@
 #include "RenderPlan.h"
 
+#include "AudioFileLength.h"
 #include "PluginLocator.h"
 
 #include <sys/stat.h>
@@ -141,7 +142,8 @@ juce::Result RenderPlan::addTarget (const RenderSettings& settings, const juce::
     target.input = input;
     target.sampleRate = reader->sampleRate;
     target.channels = (int) reader->numChannels;
-    target.length = reader->lengthInSamples;
+    target.length = AudioFileLength::framesPresent (formats, input, *reader);
+    target.headerLength = reader->lengthInSamples;
 
     if (target.channels < 1 || target.channels > 2)
         return juce::Result::fail ("input " + describe (input) + ": has " + channelName (target.channels) + "; use a mono or stereo file");

@@ -21,7 +21,8 @@ public:
         int bitDepth = 16;
         double sampleRate = 0.0;
         int channels = 0;
-        juce::int64 length = 0;
+        juce::int64 length = 0; // the frames the file holds
+        juce::int64 headerLength = 0; // the frames its header claims, where it claims more
         /** The true-peak limiter's ceiling, where it runs: with a loudness target, for
             fixed-point outputs, and when asked for. */
         std::optional<double> limiterCeilingDbtp;

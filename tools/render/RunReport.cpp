@@ -126,6 +126,14 @@ juce::var RunReport::describeFigures (const LoudnessMeter::Figures& loudness, do
                      { "levelHighDbfs", spread ? number (output ? summary.outputHighDb : summary.inputHighDb) : juce::var() } });
 }
 
+juce::var RunReport::describeNonFinite (const NonFiniteCounter& counter, double sampleRate)
+{
+    if (counter.getCount() == 0)
+        return (juce::int64) 0;
+
+    return object ({ { "count", counter.getCount() }, { "firstFrame", counter.getFirstFrame() }, { "firstSeconds", number ((double) counter.getFirstFrame() / sampleRate) } });
+}
+
 juce::var RunReport::describeFile (const FileJob& job) const
 {
     const auto& target = job.getTarget();
@@ -170,8 +178,12 @@ juce::var RunReport::describeFile (const FileJob& job) const
                      { "durationSeconds", number ((double) target.length / target.sampleRate) },
                      { "outputFormat", target.formatName },
                      { "outputBitDepth", target.bitDepth },
-                     { "inputFigures", done ? describeFigures (loudness.input, summary.inputPeakDb, summary, false) : juce::var() },
-                     { "outputFigures", done ? describeFigures (loudness.output, summary.outputPeakDb, summary, true) : juce::var() },
+                     { "headerFrames", target.headerLength > target.length ? juce::var (target.headerLength) : juce::var() },
+                     { "frames", target.length },
+                     { "inputFigures", done && loudness.inputNonFinite.getCount() == 0 ? describeFigures (loudness.input, summary.inputPeakDb, summary, false) : juce::var() },
+                     { "outputFigures", done && loudness.outputNonFinite.getCount() == 0 ? describeFigures (loudness.output, summary.outputPeakDb, summary, true) : juce::var() },
+                     { "inputNonFiniteSamples", done ? describeNonFinite (loudness.inputNonFinite, target.sampleRate) : juce::var() },
+                     { "outputNonFiniteSamples", done ? describeNonFinite (loudness.outputNonFinite, target.sampleRate) : juce::var() },
                      { "rideGain", rideGain },
                      { "loudnessGain", targetGain },
                      { "limiter", limiter },

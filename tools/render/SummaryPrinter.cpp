@@ -70,6 +70,10 @@ juce::String SummaryPrinter::describe (const FileJob& job, const std::optional<L
          << formatDuration ((double) target.length / target.sampleRate) << ", written as " << target.bitDepth << "-bit "
          << (target.bitDepth == 32 ? "float " : "") << target.formatName.toUpperCase() << "\n";
 
+    if (target.headerLength > target.length)
+        text << column ("note") << "the header claims " << formatDuration ((double) target.headerLength / target.sampleRate) << " but the file holds "
+             << formatDuration ((double) target.length / target.sampleRate) << " (cut short); rendered what it holds\n";
+
     if (job.ranMonoOnStereo())
         text << column ("note") << "the plug-in refused mono; ran it in stereo with the signal on both channels\n";
 
@@ -91,16 +95,29 @@ juce::String SummaryPrinter::describe (const FileJob& job, const std::optional<L
     }
 
     const auto& loudness = job.getLoudness();
+    const auto inputMeasured = loudness.inputNonFinite.getCount() == 0, outputMeasured = loudness.outputNonFinite.getCount() == 0;
     const auto both = [&] (const juce::String& label, double LoudnessMeter::Figures::*value, const juce::String& unit, const juce::String& note)
     {
-        const auto output = formatDb (loudness.output.*value, false) + " " + unit;
-        text << column (label) << field (formatDb (loudness.input.*value, false) + " " + unit) << (note.isEmpty() ? output : field (output) + note) << "\n";
+        const auto input = inputMeasured ? formatDb (loudness.input.*value, false) + " " + unit : juce::String ("not measured");
+        const auto output = outputMeasured ? formatDb (loudness.output.*value, false) + " " + unit : juce::String ("not measured");
+        text << column (label) << field (input) << (note.isEmpty() ? output : field (output) + note) << "\n";
     };
 
     both ("loudness", &LoudnessMeter::Figures::integratedLufs, "LUFS", "(integrated, EBU R128)");
     both ("loudness range", &LoudnessMeter::Figures::rangeLu, "LU", {});
     both ("true peak", &LoudnessMeter::Figures::truePeakDbtp, "dBTP", {});
     both ("max short-term", &LoudnessMeter::Figures::maxShortTermLufs, "LUFS", "(3 s)");
+
+    const auto describeNonFinite = [&] (const juce::String& side, const NonFiniteCounter& counter)
+    {
+        if (counter.getCount() > 0)
+            text << column ("warning") << "the " << side << " holds " << counter.getCount() << " NaN or infinite sample" << (counter.getCount() == 1 ? "" : "s")
+                 << ", the first at " << formatDuration ((double) counter.getFirstFrame() / target.sampleRate) << " (frame " << counter.getFirstFrame()
+                 << "); its loudness cannot be measured\n";
+    };
+
+    describeNonFinite ("input", loudness.inputNonFinite);
+    describeNonFinite ("output", loudness.outputNonFinite);
 
     if (loudness.limiter.has_value())
         text << column ("limiter") << describeLimiter (*loudness.limiter, *target.limiterCeilingDbtp) << "\n";

@@ -1,5 +1,7 @@
 #include "TruePeakLimiter.h"
 
+#include "LevelStatistics.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -17,6 +19,7 @@ TruePeakLimiter::TruePeakLimiter (int channelsToLimit, double sampleRate, double
     , minimaAt ((size_t) lookAhead + 1)
     , held ((size_t) lookAhead, 1.0f)
     , heldSum (lookAhead)
+    , hopLength (std::max (1, juce::roundToInt (sampleRate * LevelStatistics::hopSeconds)))
 {
     size = (int) juce::nextPowerOfTwo (latency + reach + 2);
     audio.assign ((size_t) channels, std::vector<float> ((size_t) size * 2, 0.0f));
@@ -97,6 +100,14 @@ void TruePeakLimiter::process (juce::AudioBuffer<float>& buffer, int numSamples)
             ++work.samples;
             work.samplesReducedOver1Db += gain < oneDbDown ? 1 : 0;
             smallestGain = std::min (smallestGain, gain);
+            smallestInHop = std::min (smallestInHop, gain);
+
+            if (++samplesInHop == hopLength)
+            {
+                reductionHistory.push_back (-juce::Decibels::gainToDecibels (smallestInHop, -1000.0f));
+                samplesInHop = 0;
+                smallestInHop = 1.0f;
+            }
         }
 
         ++samplesIn;

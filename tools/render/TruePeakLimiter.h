@@ -36,6 +36,9 @@ public:
 
     const Work& getWork() const noexcept { return work; }
 
+    /** The largest reduction in dB of each whole 100 ms that left, the hops LevelStatistics uses. */
+    const std::vector<float>& getReductionHistory() const noexcept { return reductionHistory; }
+
 private:
     float required (int newest) const noexcept;
     float lowestAhead (float required) noexcept;
@@ -64,4 +67,8 @@ private:
 
     Work work;
     float smallestGain = 1.0f;
+    const int hopLength;
+    int samplesInHop = 0;
+    float smallestInHop = 1.0f;
+    std::vector<float> reductionHistory;
 };
