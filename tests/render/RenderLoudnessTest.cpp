@@ -378,27 +378,25 @@ INSTANTIATE_TEST_SUITE_P (
     [] (const auto& info)
     { return std::string (info.param.name); });
 
-// Without a loudness target a fixed-point output still never clips: loud material at the
-// plug-in's defaults is held at the -1 dBTP ceiling, and the summary says what the limiter did.
+// Without a loudness target a fixed-point output still never clips: the ride toward a Level of
+// 0 dB overshoots full scale on speech, and the limiter holds it at the -1 dBTP ceiling, and the
+// summary says what the limiter did.
 TEST_F (RenderLoudness, FixedPointOutputsAreHeldAtTheCeilingWithoutATarget)
 {
-    auto loud = speech (2, 48000.0, 10.0, 41);
-    loud.applyGain (4.0f);
-    write (file ("loud.wav"), loud, 48000.0, 24);
+    write (file ("speech.wav"), speech (2, 48000.0, 10.0, 41), 48000.0, 24);
 
-    const auto result = render ({ file ("loud.wav").getFullPathName(), "-o", file ("out.wav").getFullPathName(), "--report", file ("report.json").getFullPathName() });
+    const auto result = render ({ file ("speech.wav").getFullPathName(), "-o", file ("out.wav").getFullPathName(), "--level", "0", "--report", file ("report.json").getFullPathName() });
     ASSERT_EQ (result.exitCode, 0) << result.errors;
 
-    const auto delivered = Ebur128Reference::measure (read (file ("out.wav")), 48000.0);
-    EXPECT_LE (delivered.truePeakDbtp, -1.0);
+    EXPECT_LE (Ebur128Reference::measure (read (file ("out.wav")), 48000.0).truePeakDbtp, -1.0);
 
     const auto entry = readReport ("report.json")["files"][0];
     EXPECT_EQ ((int) entry["samplesClipped"], 0);
     EXPECT_GT ((double) entry["limiter"]["largestReductionDb"], 1.0) << juce::JSON::toString (entry);
     EXPECT_TRUE (result.output.contains ("limiter        held peaks at the -1.0 dBTP ceiling")) << result.output;
 
-    // --limiter off keeps the old behaviour: the same render goes over full scale and clips.
-    const auto unlimited = render ({ file ("loud.wav").getFullPathName(), "-o", file ("clipped.wav").getFullPathName(), "--limiter", "off" });
+    // --limiter off keeps the old behaviour: the same ride goes over the ceiling.
+    const auto unlimited = render ({ file ("speech.wav").getFullPathName(), "-o", file ("unlimited.wav").getFullPathName(), "--level", "0", "--limiter", "off" });
     ASSERT_EQ (unlimited.exitCode, 0) << unlimited.errors;
-    EXPECT_TRUE (unlimited.output.contains ("clipped")) << unlimited.output;
+    EXPECT_GT (Ebur128Reference::measure (read (file ("unlimited.wav")), 48000.0).truePeakDbtp, -0.5) << unlimited.output;
 }

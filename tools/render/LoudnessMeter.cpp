@@ -67,6 +67,27 @@ void LoudnessMeter::add (const juce::AudioBuffer<float>& buffer, int numSamples)
     }
 }
 
+namespace
+{
+/** One channel's K-weighting: two stages, two delays each, and the energy so far. */
+struct KWeightingChannel
+{
+    double s1, s2, h1, h2, energy;
+
+    template <typename Stage>
+    inline void add (double x, const Stage& shelf, const Stage& highPass) noexcept
+    {
+        const double y = shelf.b0 * x + s1;
+        s1 = shelf.b1 * x - shelf.a1 * y + s2;
+        s2 = shelf.b2 * x - shelf.a2 * y;
+        const double z = y + h1; // the high-pass has b = 1, -2, 1
+        h1 = -2.0 * y - highPass.a1 * z + h2;
+        h2 = y - highPass.a2 * z;
+        energy += z * z;
+    }
+};
+} // namespace
+
 void LoudnessMeter::addFrames (const juce::AudioBuffer<float>& buffer, int start, int numSamples)
 {
     // Decaying filter states in silence would otherwise become denormal and slow.
@@ -74,24 +95,35 @@ void LoudnessMeter::addFrames (const juce::AudioBuffer<float>& buffer, int start
     const auto& shelf = kWeighting[0];
     const auto& highPass = kWeighting[1];
 
-    for (int channel = 0; channel < channels; ++channel)
+    // Each recursion waits on its own last result, so two channels side by side run in the
+    // time of one.
+    for (int channel = 0; channel < channels; channel += 2)
     {
-        const float* samples = buffer.getReadPointer (channel, start);
-        auto [s1, s2, h1, h2, energy] = channelState[(size_t) channel];
+        auto& first = channelState[(size_t) channel];
+        KWeightingChannel a { first[0], first[1], first[2], first[3], first[4] };
+        const float* left = buffer.getReadPointer (channel, start);
 
-        for (int i = 0; i < numSamples; ++i)
+        if (channel + 1 < channels)
         {
-            const double x = samples[i];
-            const double y = shelf.b0 * x + s1;
-            s1 = shelf.b1 * x - shelf.a1 * y + s2;
-            s2 = shelf.b2 * x - shelf.a2 * y;
-            const double z = y + h1;
-            h1 = -2.0 * y - highPass.a1 * z + h2;
-            h2 = y - highPass.a2 * z;
-            energy += z * z;
+            auto& second = channelState[(size_t) channel + 1];
+            KWeightingChannel b { second[0], second[1], second[2], second[3], second[4] };
+            const float* right = buffer.getReadPointer (channel + 1, start);
+
+            for (int i = 0; i < numSamples; ++i)
+            {
+                a.add (left[i], shelf, highPass);
+                b.add (right[i], shelf, highPass);
+            }
+
+            second = { b.s1, b.s2, b.h1, b.h2, b.energy };
+        }
+        else
+        {
+            for (int i = 0; i < numSamples; ++i)
+                a.add (left[i], shelf, highPass);
         }
 
-        channelState[(size_t) channel] = { s1, s2, h1, h2, energy };
+        first = { a.s1, a.s2, a.h1, a.h2, a.energy };
     }
 }
 

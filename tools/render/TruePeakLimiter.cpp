@@ -18,6 +18,7 @@ TruePeakLimiter::TruePeakLimiter (int channelsToLimit, double sampleRate, double
     , minima ((size_t) lookAhead + 1)
     , minimaAt ((size_t) lookAhead + 1)
     , held ((size_t) lookAhead, 1.0f)
+    , unityHeld (lookAhead)
     , heldSum (lookAhead)
     , hopLength (std::max (1, juce::roundToInt (sampleRate * LevelStatistics::hopSeconds)))
 {
@@ -82,13 +83,32 @@ void TruePeakLimiter::process (juce::AudioBuffer<float>& buffer, int numSamples)
         // Where nothing near is loud enough, nothing between the samples can reach the ceiling.
         const float requiredGain = samplesIn - lastLoud <= reach ? required (slot) : 1.0f;
 
-        // Every gain averaged into a sample is at most what the samples a look-ahead around
-        // it require, so the average is too: the gain falls over the look-ahead before a peak.
-        recovering = std::min (lowestAhead (requiredGain), recovering + (1.0f - recovering) * recovery);
-        heldSum += recovering - held[(size_t) heldIndex];
-        held[(size_t) heldIndex] = recovering;
+        const bool idle = requiredGain == 1.0f && recovering == 1.0f && unityHeld == lookAhead && minimaCount == 1 && minima[(size_t) minimaFirst] == 1.0f;
+        float gain = 1.0f;
+
+        if (idle)
+        {
+            // Nothing to do for a while yet: the queue's one entry of unity moves on.
+            minimaAt[(size_t) minimaFirst] = samplesIn;
+        }
+        else
+        {
+            // Every gain averaged into a sample is at most what the samples a look-ahead around
+            // it require, so the average is too: the gain falls over the look-ahead before a peak.
+            recovering = std::min (lowestAhead (requiredGain), recovering + (1.0f - recovering) * recovery);
+            auto& oldest = held[(size_t) heldIndex];
+            unityHeld += (recovering == 1.0f ? 1 : 0) - (oldest == 1.0f ? 1 : 0);
+            heldSum += recovering - oldest;
+            oldest = recovering;
+
+            // Back at unity the sum restarts exact, so the gain is exactly 1 again.
+            if (unityHeld == lookAhead)
+                heldSum = lookAhead;
+
+            gain = (float) (heldSum / lookAhead);
+        }
+
         heldIndex = (heldIndex + 1) % lookAhead;
-        const auto gain = (float) (heldSum / lookAhead);
 
         const int leaving = (slot - latency + size) % size;
 

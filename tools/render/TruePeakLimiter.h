@@ -61,7 +61,7 @@ private:
 
     /** The held and recovering gains of the last look-ahead, averaged into the applied gain. */
     std::vector<float> held;
-    int heldIndex = 0;
+    int heldIndex = 0, unityHeld = 0;
     double heldSum = 0.0;
     float recovering = 1.0f;
 
