@@ -286,8 +286,7 @@ struct LimitedCase
     enum class Outcome
     {
         reached,
-        heldByReduction,
-        tooQuiet
+        heldByReduction
     } outcome = Outcome::reached;
 };
 
@@ -325,10 +324,6 @@ TEST_P (RenderLimitedTarget, ReachesTheTargetWithinTheCeiling)
             EXPECT_NEAR (delivered.integratedLufs, (double) gain["reachedLufs"], loudnessTolerance);
             EXPECT_TRUE (result.output.contains ("held where the limiter would reduce peaks by more than 12 dB")) << result.output;
             break;
-        case LimitedCase::Outcome::tooQuiet:
-            EXPECT_FALSE ((bool) gain["applied"]);
-            EXPECT_TRUE (result.output.contains ("too quiet to measure")) << result.output;
-            break;
     }
 }
 
@@ -360,21 +355,23 @@ INSTANTIATE_TEST_SUITE_P (
                       16,
                       -16.0,
                       -2.0 },
-        // A sine held at -6 dBTP can be no louder than about -6 LUFS: -3 would need endless limiting.
+        // A sine held at -12 dBTP can be no louder than about -12 LUFS: -5 would need endless limiting.
         LimitedCase { "FullScaleSineAboveItsCeiling", [] (double rate)
                       { return LoudnessSignals::sine (2, rate, 5.0, 997.0, 0.0); },
                       48000.0,
                       24,
-                      -3.0,
-                      -6.0,
+                      -5.0,
+                      -12.0,
                       LimitedCase::Outcome::heldByReduction },
+        // One sample at full scale in 5 s reads about -40 LUFS: raising that to -16 would take
+        // 24 dB off the peak, so the gain stops where the limiter takes 12 dB.
         LimitedCase { "OneLoudPeakInSilence", [] (double rate)
                       { return oneLoudPeakInSilence (1, rate, 5.0); },
                       44100.0,
                       16,
                       -16.0,
                       -1.0,
-                      LimitedCase::Outcome::tooQuiet }),
+                      LimitedCase::Outcome::heldByReduction }),
     [] (const auto& info)
     { return std::string (info.param.name); });
 
