@@ -1,4 +1,3 @@
-#include "Ebur128Reference.h"
 #include "FfmpegLoudness.h"
 #include "LoudnessSignals.h"
 #include "LoudnessTarget.h"
@@ -89,19 +88,6 @@ TEST_P (LoudnessMeterAgreement, AgreesWithTheReferenceAndWithFfmpeg)
 
     if (testCase.ffmpegReadsTruePeak)
         EXPECT_NEAR (figures.truePeakDbtp, independent->truePeakDbtp, peakTolerance);
-}
-
-// The tool's own meter reads what libebur128 reads on the same samples.
-TEST_P (LoudnessMeterAgreement, AgreesWithLibebur128)
-{
-    const auto& testCase = GetParam();
-    const auto audio = testCase.make();
-    const auto figures = measure (audio, testCase.sampleRate, 512);
-    const auto reference = Ebur128Reference::measure (audio, testCase.sampleRate);
-
-    EXPECT_NEAR (figures.integratedLufs, reference.integratedLufs, 0.02);
-    EXPECT_NEAR (figures.rangeLu, reference.rangeLu, 0.1);
-    EXPECT_NEAR (figures.truePeakDbtp, reference.truePeakDbtp, 0.05);
 }
 
 INSTANTIATE_TEST_SUITE_P (

@@ -4,19 +4,16 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-#include <array>
 #include <limits>
 #include <memory>
 #include <vector>
 
 /**
-    EBU R128 loudness of one signal at its own sample rate and channel layout, measured as
-    the signal streams past: integrated loudness, loudness range, true peak, and the
-    short-term (3 s) loudness every 100 ms, the hops LevelStatistics uses too.
-
-    The K-weighting filters run on each channel's block in turn and keep one energy per
-    100 ms, from which every figure follows (ITU-R BS.1770, EBU Tech 3341 and 3342). It is
-    checked against libebur128, which measures the same at about a tenth of the speed.
+    EBU R128 loudness of one signal at its own sample rate and channel layout, measured by
+    libebur128 as the signal streams past: integrated loudness, loudness range and the
+    short-term (3 s) loudness every 100 ms, the hops LevelStatistics uses too. True peak
+    comes from the tool's own TruePeakMeter, which skips the stretches that cannot beat the
+    peak so far and so costs a fraction of libebur128's.
 */
 class LoudnessMeter
 {
@@ -40,8 +37,9 @@ public:
         integratedAndPeak
     };
 
-    /** nullptr where loudness cannot be measured at that layout or rate (below 16 Hz, for one). */
+    /** nullptr where libebur128 cannot measure that layout or rate (below 16 Hz, for one). */
     static std::unique_ptr<LoudnessMeter> create (int channels, double sampleRate, Scope = Scope::everything);
+    ~LoudnessMeter();
 
     /** Adds the next stretch of the signal: the buffer's first `channels` channels. */
     void add (const juce::AudioBuffer<float>& buffer, int numSamples);
@@ -55,31 +53,21 @@ public:
     const std::vector<float>& getShortTermHistory() const noexcept { return shortTermHistory; }
 
 private:
-    /** Transposed direct form II, one per filter stage. */
-    struct Biquad
-    {
-        double b0, b1, b2, a1, a2;
-    };
+    /** libebur128's state, kept out of this header: its type cannot be declared ahead. */
+    struct State;
 
-    LoudnessMeter (int channels, double sampleRate, Scope);
+    LoudnessMeter (std::unique_ptr<State>, int channels, double sampleRate, Scope);
 
     void addFrames (const juce::AudioBuffer<float>& buffer, int start, int numSamples);
-    void closeHop();
-    void readShortTerm (double windowEnergy);
-    double takeHopEnergy();
-    static double toLufs (double energy);
+    void readShortTerm();
 
+    std::unique_ptr<State> state;
     TruePeakMeter truePeak;
     const int channels;
     const bool readsShortTerm;
     const int hopLength;
-    std::array<Biquad, 2> kWeighting;
-    /** Per channel: two stages of two delays each, then the hop's energy so far, summed in
-        sample order so that the block size changes nothing. */
-    std::vector<std::array<double, 5>> channelState;
     int samplesInHop = 0;
-    std::vector<double> hops; // mean K-weighted energy of each whole 100 ms
-    std::vector<double> shortTermWindows; // energies of whole 3 s windows, for the loudness range
+    std::vector<float> interleaved;
     std::vector<float> shortTermHistory;
     double maxShortTermLufs = nothingHeard;
 };
