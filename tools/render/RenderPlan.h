@@ -49,6 +49,12 @@ public:
 
 private:
     juce::Result addTarget (const RenderSettings&, const juce::File& input, juce::AudioFormatManager&);
+    static juce::Result readInput (const juce::File& input, juce::AudioFormatManager&, std::unique_ptr<juce::AudioFormatReader>&, Target&);
+    juce::Result checkSideChainRate (const Target&, juce::AudioFormatManager&) const;
+    static juce::Result chooseOutput (const RenderSettings&, Target&);
+    static juce::Result choosePlot (const RenderSettings&, Target&);
+    static juce::Result chooseBitDepth (const RenderSettings&, const juce::AudioFormatReader&, Target&);
+    void chooseLimiter (const RenderSettings&, Target&) const;
     juce::Result checkOutputs (const RenderSettings&) const;
 
     static juce::String describe (const juce::File&);
