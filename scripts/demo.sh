@@ -2,7 +2,7 @@
 # The one command to see what Kalvoren does: installs what is missing, builds the release
 # plug-in and kalvoren-render, makes a spoken recording with loud, quiet and medium
 # passages, levels it through Kalvoren.so and prints the before-and-after level spread and
-# loudness, then delivers it once more to the podcast loudness target.
+# loudness, then delivers it once more to the podcast loudness target through the limiter.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -39,8 +39,9 @@ Listen to the files, or look at the plots:
 The "level spread" line above is the distance between the quiet and the loud passages
 (10th to 95th percentile of the 400 ms RMS level), and "loudness range" is the EBU R128
 measure of the same thing: Kalvoren narrows both, so the listener no longer rides the
-volume. The podcast render then applies one gain toward -16 LUFS; synthetic speech peaks
-high, so the -1 dBTP true-peak ceiling stops it short, and its summary says where.
+volume. The podcast render then brings it to -16 LUFS with a gain and the true-peak limiter,
+which holds the few peaks that stand in the way at -1 dBTP: its "limiter" line says by how
+much at most, and for what share of the time it took off more than 1 dB.
 Render your own files with:
   $build/tools/render/kalvoren-render --help
 TEXT

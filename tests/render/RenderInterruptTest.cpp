@@ -49,13 +49,21 @@ protected:
     {
         return { file ("long.wav").getFullPathName(), "-o", file ("out.wav").getFullPathName(), "--force" };
     }
+
+    /** Without the limiter a 16-bit output is written while the ride runs, through its own temporary file. */
+    juce::StringArray directArguments() const
+    {
+        auto direct = arguments();
+        direct.addArray ({ "--limiter", "off" });
+        return direct;
+    }
 };
 } // namespace
 
 TEST_F (RenderInterrupt, KilledMidRenderLeavesTheTargetUntouched)
 {
     ToolProcess process (folder);
-    process.start (arguments());
+    process.start (directArguments());
 
     const auto temporary = waitForTemporaryFile();
     ASSERT_TRUE (temporary.isNotEmpty()) << "the render never started writing";
@@ -72,7 +80,7 @@ TEST_F (RenderInterrupt, KilledMidRenderLeavesTheTargetUntouched)
 TEST_F (RenderInterrupt, InterruptedRenderRemovesItsTemporaryFileAndSaysSo)
 {
     ToolProcess process (folder);
-    process.start (arguments());
+    process.start (directArguments());
 
     ASSERT_TRUE (waitForTemporaryFile().isNotEmpty()) << "the render never started writing";
 

@@ -1,3 +1,4 @@
+#include "Ebur128Reference.h"
 #include "FfmpegLoudness.h"
 #include "LoudnessSignals.h"
 #include "RenderFixture.h"
@@ -97,10 +98,11 @@ TEST_F (RenderDemoLoudness, DemoMaterialReachesTheEbuTargetAndItsFiguresAgreeWit
 }
 
 // Synthetic speech peaks high above its loudness: at -16 LUFS it would peak above 0 dBTP, so
-// the gain stops at the -1 dBTP ceiling, and the summary and the report say what was reached.
+// without the limiter the gain stops at the -1 dBTP ceiling, and the summary and the report
+// say what was reached.
 TEST_F (RenderDemoLoudness, DemoMaterialAtThePodcastTargetIsHeldAtTheCeiling)
 {
-    const auto result = render ({ file ("demo.wav").getFullPathName(), "-o", file ("podcast.wav").getFullPathName(), "--loudness", "-16", "--report", file ("report.json").getFullPathName() });
+    const auto result = render ({ file ("demo.wav").getFullPathName(), "-o", file ("podcast.wav").getFullPathName(), "--loudness", "-16", "--limiter", "off", "--report", file ("report.json").getFullPathName() });
     ASSERT_EQ (result.exitCode, 0) << result.errors;
 
     const auto gain = readReport ("report.json")["files"][0]["loudnessGain"];
@@ -114,6 +116,26 @@ TEST_F (RenderDemoLoudness, DemoMaterialAtThePodcastTargetIsHeldAtTheCeiling)
 
     const auto reached = juce::String ((double) gain["reachedLufs"], 1);
     EXPECT_TRUE (result.output.contains ("held by the -1.0 dBTP true-peak ceiling: reached " + reached + " LUFS, not the target -16.0 LUFS")) << result.output;
+}
+
+// With the limiter, the podcast target is reached on the demo material: the gain takes it to
+// -16 LUFS and the limiter holds the peaks that stood in the way at -1 dBTP.
+TEST_F (RenderDemoLoudness, DemoMaterialReachesThePodcastTargetWithTheLimiter)
+{
+    const auto result = render ({ file ("demo.wav").getFullPathName(), "-o", file ("podcast.wav").getFullPathName(), "--target", "podcast", "--report", file ("report.json").getFullPathName() });
+    ASSERT_EQ (result.exitCode, 0) << result.errors;
+
+    const auto delivered = FfmpegLoudness::measure (file ("podcast.wav"));
+    ASSERT_TRUE (delivered.has_value());
+    EXPECT_NEAR (delivered->integratedLufs, -16.0, loudnessTolerance);
+    EXPECT_LE (delivered->truePeakDbtp, -1.0);
+
+    const auto entry = readReport ("report.json")["files"][0];
+    EXPECT_FALSE ((bool) entry["loudnessGain"]["heldByTruePeakCeiling"]);
+    EXPECT_GT ((double) entry["limiter"]["largestReductionDb"], 1.0) << juce::JSON::toString (entry);
+    EXPECT_GT ((double) entry["limiter"]["shareReducedOver1Db"], 0.0);
+    EXPECT_TRUE (result.output.contains ("held peaks at the -1.0 dBTP ceiling: largest reduction")) << result.output;
+    expectNoTemporaryFiles();
 }
 
 // Material whose peaks leave room lands on the target, measured by ffmpeg.
@@ -178,7 +200,8 @@ TEST_F (RenderLoudness, ReportListsEveryFileWithEveryFieldFailedOnesIncluded)
     ASSERT_TRUE (file ("out").createDirectory().wasOk());
     ASSERT_EQ (::symlink ("nowhere", file ("out/bad.wav").getFullPathName().toRawUTF8()), 0);
 
-    const auto result = render ({ file ("good.wav").getFullPathName(), file ("bad.wav").getFullPathName(), "-o", file ("out").getFullPathName(), "--loudness", "-20", "--report", file ("report.json").getFullPathName(), "--quiet" });
+    // Without the limiter the gain is one static figure, so what it reaches is known exactly.
+    const auto result = render ({ file ("good.wav").getFullPathName(), file ("bad.wav").getFullPathName(), "-o", file ("out").getFullPathName(), "--loudness", "-20", "--limiter", "off", "--report", file ("report.json").getFullPathName(), "--quiet" });
     EXPECT_EQ (result.exitCode, 1) << result.errors;
     EXPECT_TRUE (result.output.isEmpty()) << result.output;
     EXPECT_TRUE (result.errors.contains ("bad.wav: output " + file ("out/bad.wav").getFullPathName() + ": appeared during the render")) << result.errors;
@@ -200,7 +223,7 @@ TEST_F (RenderLoudness, ReportListsEveryFileWithEveryFieldFailedOnesIncluded)
     const auto good = report["files"][0];
     const auto bad = report["files"][1];
 
-    for (const auto* name : { "input", "output", "plot", "status", "error", "seconds", "sampleRate", "channels", "durationSeconds", "outputFormat", "outputBitDepth", "inputFigures", "outputFigures", "rideGain", "loudnessGain", "samplesClipped", "speed" })
+    for (const auto* name : { "input", "output", "plot", "status", "error", "seconds", "sampleRate", "channels", "durationSeconds", "outputFormat", "outputBitDepth", "inputFigures", "outputFigures", "rideGain", "loudnessGain", "limiter", "samplesClipped", "speed" })
     {
         EXPECT_TRUE (good.hasProperty (name)) << name;
         EXPECT_TRUE (bad.hasProperty (name)) << name;
@@ -226,4 +249,151 @@ TEST_F (RenderLoudness, ReportListsEveryFileWithEveryFieldFailedOnesIncluded)
     EXPECT_TRUE (file ("out/good.wav").existsAsFile());
     EXPECT_TRUE (file ("out/bad.wav").isSymbolicLink());
     expectNoTemporaryFiles();
+}
+
+namespace
+{
+/** Impulses at -20 dBFS every 0.2 s over quiet pink noise. */
+juce::AudioBuffer<float> clicksOnNoise (int channels, double sampleRate, double seconds)
+{
+    auto buffer = LoudnessSignals::pinkNoise (channels, sampleRate, seconds, -40.0, 9);
+
+    for (int i = 0; i < buffer.getNumSamples(); i += (int) (sampleRate / 5.0))
+        for (int channel = 0; channel < channels; ++channel)
+            buffer.setSample (channel, i, 0.1f);
+
+    return buffer;
+}
+
+/** Silence with one sample at full scale in the middle. */
+juce::AudioBuffer<float> oneLoudPeakInSilence (int channels, double sampleRate, double seconds)
+{
+    juce::AudioBuffer<float> buffer (channels, (int) (sampleRate * seconds));
+    buffer.clear();
+    buffer.setSample (0, buffer.getNumSamples() / 2, 1.0f);
+    return buffer;
+}
+
+struct LimitedCase
+{
+    friend void PrintTo (const LimitedCase& testCase, std::ostream* stream) { *stream << testCase.name; }
+
+    const char* name;
+    std::function<juce::AudioBuffer<float> (double sampleRate)> make;
+    double sampleRate;
+    int bitDepth;
+    double targetLufs, ceilingDbtp;
+    enum class Outcome
+    {
+        reached,
+        heldByReduction
+    } outcome = Outcome::reached;
+};
+
+class RenderLimitedTarget : public RenderLoudness, public ::testing::WithParamInterface<LimitedCase>
+{
+};
+} // namespace
+
+// Each output, as libebur128 reads the written file, lands within 0.1 LU of the target, or
+// says plainly why not, and never has a true peak above the ceiling.
+TEST_P (RenderLimitedTarget, ReachesTheTargetWithinTheCeiling)
+{
+    const auto& testCase = GetParam();
+    write (file ("in.wav"), testCase.make (testCase.sampleRate), testCase.sampleRate, 24);
+
+    const auto result = render ({ file ("in.wav").getFullPathName(), "-o", file ("out.wav").getFullPathName(), "--bit-depth", juce::String (testCase.bitDepth), "--loudness", juce::String (testCase.targetLufs), "--true-peak", juce::String (testCase.ceilingDbtp), "--report", file ("report.json").getFullPathName() });
+    ASSERT_EQ (result.exitCode, 0) << result.errors;
+
+    double sampleRate = 0.0;
+    int bitDepth = 0;
+    const auto delivered = Ebur128Reference::measure (read (file ("out.wav"), &sampleRate, &bitDepth), testCase.sampleRate);
+    EXPECT_EQ (bitDepth, testCase.bitDepth);
+    EXPECT_LE (delivered.truePeakDbtp, testCase.ceilingDbtp) << result.output;
+
+    const auto gain = readReport ("report.json")["files"][0]["loudnessGain"];
+    EXPECT_EQ ((bool) gain["heldByLimiterReduction"], testCase.outcome == LimitedCase::Outcome::heldByReduction) << juce::JSON::toString (gain);
+
+    switch (testCase.outcome)
+    {
+        case LimitedCase::Outcome::reached:
+            EXPECT_NEAR (delivered.integratedLufs, testCase.targetLufs, loudnessTolerance) << result.output;
+            break;
+        case LimitedCase::Outcome::heldByReduction:
+            EXPECT_LT (delivered.integratedLufs, testCase.targetLufs - 0.5);
+            EXPECT_NEAR (delivered.integratedLufs, (double) gain["reachedLufs"], loudnessTolerance);
+            EXPECT_TRUE (result.output.contains ("held where the limiter would reduce peaks by more than 12 dB")) << result.output;
+            break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Materials,
+    RenderLimitedTarget,
+    ::testing::Values (
+        LimitedCase { "SpeechStereo48k24Bit", [] (double rate)
+                      { return speechBuffer (2, rate, 20.0, 31); },
+                      48000.0,
+                      24,
+                      -16.0,
+                      -1.0 },
+        LimitedCase { "SpeechMono44k16Bit", [] (double rate)
+                      { return speechBuffer (1, rate, 20.0, 32); },
+                      44100.0,
+                      16,
+                      -16.0,
+                      -1.0 },
+        LimitedCase { "SpeechStereo96kFloat", [] (double rate)
+                      { return speechBuffer (2, rate, 10.0, 33); },
+                      96000.0,
+                      32,
+                      -14.0,
+                      -1.0 },
+        LimitedCase { "ClicksOnNoise48k16Bit", [] (double rate)
+                      { return clicksOnNoise (2, rate, 10.0); },
+                      48000.0,
+                      16,
+                      -16.0,
+                      -2.0 },
+        // A sine held at -12 dBTP can be no louder than about -12 LUFS: -5 would need endless limiting.
+        LimitedCase { "FullScaleSineAboveItsCeiling", [] (double rate)
+                      { return LoudnessSignals::sine (2, rate, 5.0, 997.0, 0.0); },
+                      48000.0,
+                      24,
+                      -5.0,
+                      -12.0,
+                      LimitedCase::Outcome::heldByReduction },
+        // One sample at full scale in 5 s reads about -40 LUFS: raising that to -16 would take
+        // 24 dB off the peak, so the gain stops where the limiter takes 12 dB.
+        LimitedCase { "OneLoudPeakInSilence", [] (double rate)
+                      { return oneLoudPeakInSilence (1, rate, 5.0); },
+                      44100.0,
+                      16,
+                      -16.0,
+                      -1.0,
+                      LimitedCase::Outcome::heldByReduction }),
+    [] (const auto& info)
+    { return std::string (info.param.name); });
+
+// Without a loudness target a fixed-point output still never clips: the ride toward a Level of
+// 0 dB overshoots full scale on speech, and the limiter holds it at the -1 dBTP ceiling, and the
+// summary says what the limiter did.
+TEST_F (RenderLoudness, FixedPointOutputsAreHeldAtTheCeilingWithoutATarget)
+{
+    write (file ("speech.wav"), speech (2, 48000.0, 10.0, 41), 48000.0, 24);
+
+    const auto result = render ({ file ("speech.wav").getFullPathName(), "-o", file ("out.wav").getFullPathName(), "--level", "0", "--report", file ("report.json").getFullPathName() });
+    ASSERT_EQ (result.exitCode, 0) << result.errors;
+
+    EXPECT_LE (Ebur128Reference::measure (read (file ("out.wav")), 48000.0).truePeakDbtp, -1.0);
+
+    const auto entry = readReport ("report.json")["files"][0];
+    EXPECT_EQ ((int) entry["samplesClipped"], 0);
+    EXPECT_GT ((double) entry["limiter"]["largestReductionDb"], 1.0) << juce::JSON::toString (entry);
+    EXPECT_TRUE (result.output.contains ("limiter        held peaks at the -1.0 dBTP ceiling")) << result.output;
+
+    // --limiter off keeps the old behaviour: the same ride goes over the ceiling.
+    const auto unlimited = render ({ file ("speech.wav").getFullPathName(), "-o", file ("unlimited.wav").getFullPathName(), "--level", "0", "--limiter", "off" });
+    ASSERT_EQ (unlimited.exitCode, 0) << unlimited.errors;
+    EXPECT_GT (Ebur128Reference::measure (read (file ("unlimited.wav")), 48000.0).truePeakDbtp, -0.5) << unlimited.output;
 }

@@ -2,7 +2,9 @@
 
 #include "FileMeasurements.h"
 #include "LevelPlot.h"
+#include "LoudnessSearch.h"
 #include "PluginSession.h"
+#include "SampleQuantiser.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -34,51 +36,20 @@ void FileJob::run()
 
 juce::Result FileJob::render()
 {
-    juce::AudioFormatManager formats;
-    RenderPlan::registerFormats (formats);
+    Sources sources;
 
-    const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (target.input));
-
-    if (reader == nullptr)
-        return juce::Result::fail ("cannot read " + target.input.getFullPathName());
-
-    std::unique_ptr<juce::AudioFormatReader> sideChainReader;
-
-    if (plan.sideChain.has_value())
-    {
-        sideChainReader.reset (formats.createReaderFor (*plan.sideChain));
-
-        if (sideChainReader == nullptr)
-            return juce::Result::fail ("cannot read side-chain " + plan.sideChain->getFullPathName());
-    }
+    if (auto result = openSources (sources); result.failed())
+        return result;
 
     const auto measurements = FileMeasurements::create (target.channels, target.sampleRate);
 
     if (measurements == nullptr)
         return juce::Result::fail ("cannot measure the loudness of " + juce::String (target.channels) + " channels at " + juce::String (target.sampleRate) + " Hz");
 
-    juce::String loadError;
-    auto session = PluginSession::load (plan.plugin, target.sampleRate, plan.blockSize, loadError);
+    std::unique_ptr<PluginSession> session;
 
-    if (session == nullptr)
-        return juce::Result::fail ("plug-in " + plan.plugin.getFullPathName() + ": " + loadError);
-
-    if (auto result = session->setMainChannels (target.channels); result.failed())
+    if (auto result = startSession (session); result.failed())
         return result;
-
-    monoOnStereo = session->isMonoOnStereo();
-
-    if (sideChainReader != nullptr && session->getSideChainChannels() == 0)
-        return juce::Result::fail ("plug-in " + plan.plugin.getFullPathName() + ": has no side-chain input");
-
-    if (! plan.state.isEmpty())
-        if (auto result = session->loadState (plan.state); result.failed())
-            return result;
-
-    if (auto result = session->applyParameters (plan.parameters); result.failed())
-        return result;
-
-    session->prepare (target.sampleRate, plan.blockSize);
 
     if (auto result = createFolderFor (target.output); result.failed())
         return result;
@@ -86,51 +57,14 @@ juce::Result FileJob::render()
     // The output appears under its name only when complete; an interrupted run leaves at
     // most hidden temporary files, and their destructors remove them on any early return.
     const juce::TemporaryFile temporary (target.output, juce::TemporaryFile::useHiddenFile);
-    const juce::TemporaryFile ridden (target.output.getSiblingFile (target.output.getFileNameWithoutExtension() + "-ridden.wav"), juce::TemporaryFile::useHiddenFile);
-    const auto metadata = target.formatName == "wav" ? reader->metadataValues : juce::StringPairArray();
     const auto started = juce::Time::getMillisecondCounterHiRes();
-    std::unique_ptr<juce::AudioFormatWriter> writer;
+    const bool twoStages = plan.loudness.has_value() || target.limiterCeilingDbtp.has_value();
 
-    if (plan.loudness.has_value())
-    {
-        // Float keeps the ride exact and unclipped until the gain is known.
-        const auto riddenLoudness = LoudnessMeter::create (target.channels, target.sampleRate);
+    if (auto result = twoStages ? renderInTwoStages (sources, *session, *measurements, temporary.getFile())
+                                : renderDirect (sources, *session, *measurements, temporary.getFile());
+        result.failed())
+        return result;
 
-        if (riddenLoudness == nullptr)
-            return juce::Result::fail ("out of memory");
-
-        if (auto result = createWriter (ridden.getFile(), "wav", 32, {}, writer); result.failed())
-            return result;
-
-        const auto measureRidden = [&riddenLoudness] (const juce::AudioBuffer<float>&, const juce::AudioBuffer<float>& output, int numSamples)
-        { riddenLoudness->add (output, numSamples); };
-
-        if (auto result = ride (*writer, *reader, sideChainReader.get(), *session, measureRidden, rideShareOfProgress); result.failed())
-            return result;
-
-        writer.reset();
-        riddenLoudness->finish();
-        loudness.targetGain = plan.loudness->gainFor (riddenLoudness->getFigures());
-
-        if (auto result = createWriter (temporary.getFile(), target.formatName, target.bitDepth, metadata, writer); result.failed())
-            return result;
-
-        if (auto result = deliver (*writer, *reader, ridden.getFile(), loudness.targetGain->gainDb, *measurements); result.failed())
-            return result;
-    }
-    else
-    {
-        if (auto result = createWriter (temporary.getFile(), target.formatName, target.bitDepth, metadata, writer); result.failed())
-            return result;
-
-        const auto measureBoth = [&measurements] (const juce::AudioBuffer<float>& input, const juce::AudioBuffer<float>& output, int numSamples)
-        { measurements->add (input, output, numSamples); };
-
-        if (auto result = ride (*writer, *reader, sideChainReader.get(), *session, measureBoth, 1.0); result.failed())
-            return result;
-    }
-
-    writer.reset();
     measurements->finish();
 
     const double renderSeconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
@@ -142,7 +76,164 @@ juce::Result FileJob::render()
     summary = measurements->getLevels().summarise();
     loudness.input = measurements->getInputLoudness().getFigures();
     loudness.output = measurements->getOutputLoudness().getFigures();
+    loudness.inputNonFinite = measurements->getInputNonFinite();
+    loudness.outputNonFinite = measurements->getOutputNonFinite();
     return writePlot (*measurements);
+}
+
+juce::Result FileJob::openSources (Sources& sources) const
+{
+    juce::AudioFormatManager formats;
+    RenderPlan::registerFormats (formats);
+    sources.input.reset (formats.createReaderFor (target.input));
+
+    if (sources.input == nullptr)
+        return juce::Result::fail ("cannot read " + target.input.getFullPathName());
+
+    if (plan.sideChain.has_value())
+    {
+        sources.sideChain.reset (formats.createReaderFor (*plan.sideChain));
+
+        if (sources.sideChain == nullptr)
+            return juce::Result::fail ("cannot read side-chain " + plan.sideChain->getFullPathName());
+    }
+
+    return juce::Result::ok();
+}
+
+juce::Result FileJob::startSession (std::unique_ptr<PluginSession>& session)
+{
+    juce::String loadError;
+    session = PluginSession::load (plan.plugin, target.sampleRate, plan.blockSize, loadError);
+
+    if (session == nullptr)
+        return juce::Result::fail ("plug-in " + plan.plugin.getFullPathName() + ": " + loadError);
+
+    if (auto result = session->setMainChannels (target.channels); result.failed())
+        return result;
+
+    monoOnStereo = session->isMonoOnStereo();
+
+    if (plan.sideChain.has_value() && session->getSideChainChannels() == 0)
+        return juce::Result::fail ("plug-in " + plan.plugin.getFullPathName() + ": has no side-chain input");
+
+    if (! plan.state.isEmpty())
+        if (auto result = session->loadState (plan.state); result.failed())
+            return result;
+
+    if (auto result = session->applyParameters (plan.parameters); result.failed())
+        return result;
+
+    session->prepare (target.sampleRate, plan.blockSize);
+    return juce::Result::ok();
+}
+
+juce::StringPairArray FileJob::metadataFor (const Sources& sources) const
+{
+    return target.formatName == "wav" ? sources.input->metadataValues : juce::StringPairArray();
+}
+
+juce::Result FileJob::renderDirect (Sources& sources, PluginSession& session, FileMeasurements& measurements, const juce::File& destination)
+{
+    std::unique_ptr<juce::AudioFormatWriter> writer;
+
+    if (auto result = createWriter (destination, target.formatName, target.bitDepth, metadataFor (sources), writer); result.failed())
+        return result;
+
+    const auto measureBoth = [&measurements] (const juce::AudioBuffer<float>& input, const juce::AudioBuffer<float>& output, int numSamples)
+    { measurements.add (input, output, numSamples); };
+
+    return ride (*writer, sources, session, measureBoth, 1.0);
+}
+
+juce::Result FileJob::renderInTwoStages (Sources& sources, PluginSession& session, FileMeasurements& measurements, const juce::File& destination)
+{
+    const juce::TemporaryFile ridden (target.output.getSiblingFile (target.output.getFileNameWithoutExtension() + "-ridden.wav"), juce::TemporaryFile::useHiddenFile);
+    LoudnessMeter::Figures riddenFigures;
+
+    if (auto result = rideToFile (sources, session, ridden.getFile(), riddenFigures); result.failed())
+        return result;
+
+    Delivery delivery;
+
+    if (auto result = chooseDelivery (ridden.getFile(), riddenFigures, delivery); result.failed())
+        return result;
+
+    std::unique_ptr<juce::AudioFormatWriter> writer;
+
+    if (auto result = createWriter (destination, target.formatName, target.bitDepth, metadataFor (sources), writer); result.failed())
+        return result;
+
+    return deliver (*writer, *sources.input, ridden.getFile(), delivery, measurements);
+}
+
+juce::Result FileJob::rideToFile (Sources& sources, PluginSession& session, const juce::File& ridden, LoudnessMeter::Figures& riddenFigures)
+{
+    const auto riddenLoudness = LoudnessMeter::create (target.channels, target.sampleRate, LoudnessMeter::Scope::integratedAndPeak);
+
+    if (riddenLoudness == nullptr)
+        return juce::Result::fail ("out of memory");
+
+    // Float keeps the ride exact and unclipped until the gain is known.
+    std::unique_ptr<juce::AudioFormatWriter> writer;
+
+    if (auto result = createWriter (ridden, "wav", 32, {}, writer); result.failed())
+        return result;
+
+    const auto measureRidden = [&riddenLoudness] (const juce::AudioBuffer<float>&, const juce::AudioBuffer<float>& output, int numSamples)
+    { riddenLoudness->add (output, numSamples); };
+
+    if (auto result = ride (*writer, sources, session, measureRidden, rideShareOfProgress); result.failed())
+        return result;
+
+    riddenLoudness->finish();
+    riddenFigures = riddenLoudness->getFigures();
+    return juce::Result::ok();
+}
+
+juce::Result FileJob::chooseDelivery (const juce::File& ridden, const LoudnessMeter::Figures& riddenFigures, Delivery& delivery)
+{
+    if (! target.limiterCeilingDbtp.has_value())
+    {
+        loudness.targetGain = plan.loudness->gainFor (riddenFigures);
+        delivery.gainDb = loudness.targetGain->gainDb;
+        return juce::Result::ok();
+    }
+
+    const auto goal = plan.loudness.has_value() ? std::optional<double> (plan.loudness->integratedLufs) : std::nullopt;
+    LoudnessSearch search (goal, *target.limiterCeilingDbtp, riddenFigures);
+
+    // Each measuring pass takes half of what is left of the progress bar before the last.
+    for (double share = 0.5; ! search.isSettled(); share *= 0.5)
+    {
+        const auto meter = LoudnessMeter::create (target.channels, target.sampleRate, LoudnessMeter::Scope::integratedAndPeak);
+
+        if (meter == nullptr)
+            return juce::Result::fail ("out of memory");
+
+        const auto measure = [&meter] (const juce::AudioBuffer<float>& output, juce::int64, int numSamples)
+        {
+            meter->add (output, numSamples);
+            return juce::Result::ok();
+        };
+        const auto from = rideShareOfProgress + (1.0 - rideShareOfProgress) * (1.0 - 2.0 * share);
+
+        std::optional<TruePeakLimiter> limiter;
+
+        if (auto result = replay (ridden, { search.getGainDb(), search.getLimiterCeilingDbtp() }, measure, from, from + (1.0 - rideShareOfProgress) * share, limiter); result.failed())
+            return result;
+
+        meter->finish();
+        search.take (meter->getFigures());
+    }
+
+    delivery = { search.getGainDb(), search.getLimiterCeilingDbtp() };
+    loudness.passes = search.getPasses();
+
+    if (plan.loudness.has_value())
+        loudness.targetGain = search.getGain();
+
+    return juce::Result::ok();
 }
 
 juce::Result FileJob::createWriter (const juce::File& file, const juce::String& formatName, int bitDepth, const juce::StringPairArray& metadata, std::unique_ptr<juce::AudioFormatWriter>& writer) const
@@ -172,8 +263,10 @@ juce::Result FileJob::write (juce::AudioFormatWriter& writer, const juce::AudioB
     return juce::Result::ok();
 }
 
-juce::Result FileJob::ride (juce::AudioFormatWriter& writer, juce::AudioFormatReader& reader, juce::AudioFormatReader* sideChainReader, PluginSession& session, const Measure& measure, double progressShare)
+juce::Result FileJob::ride (juce::AudioFormatWriter& writer, Sources& sources, PluginSession& session, const Measure& measure, double progressShare)
 {
+    auto& reader = *sources.input;
+    auto* sideChainReader = sources.sideChain.get();
     const int channels = target.channels;
     const int blockSize = plan.blockSize;
     const int sideChainStart = session.getSideChainStart();
@@ -220,37 +313,89 @@ juce::Result FileJob::ride (juce::AudioFormatWriter& writer, juce::AudioFormatRe
     return juce::Result::ok();
 }
 
-juce::Result FileJob::deliver (juce::AudioFormatWriter& writer, juce::AudioFormatReader& input, const juce::File& ridden, double gainDb, FileMeasurements& measurements)
+juce::Result FileJob::deliver (juce::AudioFormatWriter& writer, juce::AudioFormatReader& input, const juce::File& ridden, const Delivery& delivery, FileMeasurements& measurements)
+{
+    SampleQuantiser quantiser (target.bitDepth);
+    juce::AudioBuffer<float> dry (target.channels, plan.blockSize);
+
+    const auto measureAndWrite = [&] (const juce::AudioBuffer<float>& output, juce::int64 position, int numSamples)
+    {
+        if (! input.read (dry.getArrayOfWritePointers(), target.channels, position, numSamples))
+            return juce::Result::fail ("read error in " + target.input.getFullPathName());
+
+        measurements.add (dry, output, numSamples);
+
+        if (! quantiser.write (writer, output, target.channels, numSamples))
+            return juce::Result::fail ("write error in " + target.output.getParentDirectory().getFullPathName() + " (disk full?)");
+
+        return juce::Result::ok();
+    };
+
+    const double from = progress.load();
+    std::optional<TruePeakLimiter> limiter;
+
+    if (auto result = replay (ridden, delivery, measureAndWrite, from, 1.0, limiter); result.failed())
+        return result;
+
+    if (limiter.has_value())
+    {
+        loudness.limiter = limiter->getWork();
+        loudness.limiterReduction = limiter->getReductionHistory();
+        ++loudness.passes;
+    }
+
+    return juce::Result::ok();
+}
+
+juce::Result FileJob::replay (const juce::File& ridden, const Delivery& delivery, const Take& take, double progressFrom, double progressTo, std::optional<TruePeakLimiter>& limiter)
 {
     juce::WavAudioFormat wav;
-    const std::unique_ptr<juce::AudioFormatReader> riddenReader (wav.createReaderFor (ridden.createInputStream().release(), true));
+    const std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (ridden.createInputStream().release(), true));
 
-    if (riddenReader == nullptr || riddenReader->lengthInSamples != target.length)
+    if (reader == nullptr || reader->lengthInSamples != target.length)
         return juce::Result::fail ("cannot read back " + ridden.getFullPathName());
 
     const int channels = target.channels;
-    const int blockSize = plan.blockSize;
-    const auto gain = (float) juce::Decibels::decibelsToGain (gainDb);
-    juce::AudioBuffer<float> dry (channels, blockSize), wet (channels, blockSize);
+    const auto gain = (float) juce::Decibels::decibelsToGain (delivery.gainDb);
+    limiter.reset();
 
-    for (juce::int64 position = 0; position < target.length; position += blockSize)
+    if (delivery.limiterCeilingDbtp.has_value())
+        limiter.emplace (channels, target.sampleRate, *delivery.limiterCeilingDbtp);
+
+    // The limiter's output runs behind its input: read that far ahead, then silence.
+    const int latency = limiter.has_value() ? limiter->getLatency() : 0;
+    const SampleQuantiser quantiser (target.bitDepth);
+    juce::AudioBuffer<float> wet (channels, plan.blockSize);
+
+    for (juce::int64 position = 0; position < target.length + latency; position += plan.blockSize)
     {
         if (cancelRequested.load())
             return juce::Result::fail ("interrupted");
 
-        const int length = (int) juce::jmin ((juce::int64) blockSize, target.length - position);
+        const int length = (int) juce::jmin ((juce::int64) plan.blockSize, target.length + latency - position);
+        const int readable = (int) juce::jlimit ((juce::int64) 0, (juce::int64) length, target.length - position);
+        wet.clear();
 
-        if (! input.read (dry.getArrayOfWritePointers(), channels, position, length)
-            || ! riddenReader->read (wet.getArrayOfWritePointers(), channels, position, length))
-            return juce::Result::fail ("read error in " + target.input.getFullPathName() + " or " + ridden.getFullPathName());
+        if (readable > 0 && ! reader->read (wet.getArrayOfWritePointers(), channels, position, readable))
+            return juce::Result::fail ("read error in " + ridden.getFullPathName());
 
         wet.applyGain (0, length, gain);
-        measurements.add (dry, wet, length);
 
-        if (auto result = write (writer, wet, length); result.failed())
+        if (limiter.has_value())
+            limiter->process (wet, length);
+
+        const int early = (int) juce::jlimit ((juce::int64) 0, (juce::int64) length, latency - position);
+
+        if (early == length)
+            continue;
+
+        juce::AudioBuffer<float> delivered (wet.getArrayOfWritePointers(), channels, early, length - early);
+        quantiser.quantise (delivered, channels, length - early);
+
+        if (auto result = take (delivered, position + early - latency, length - early); result.failed())
             return result;
 
-        progress = rideShareOfProgress + (1.0 - rideShareOfProgress) * (double) (position + length) / (double) target.length;
+        progress = progressFrom + (progressTo - progressFrom) * (double) (position + length) / (double) (target.length + latency);
     }
 
     return juce::Result::ok();
@@ -269,7 +414,8 @@ juce::Result FileJob::writePlot (const FileMeasurements& measurements) const
                                        measurements.getOutputLoudness().getShortTermHistory(),
                                        loudness.input,
                                        loudness.output,
-                                       plan.loudness.has_value() ? std::optional<double> (plan.loudness->integratedLufs) : std::nullopt };
+                                       plan.loudness.has_value() ? std::optional<double> (plan.loudness->integratedLufs) : std::nullopt,
+                                       loudness.limiter.has_value() ? &loudness.limiterReduction : nullptr };
     const LevelPlot plot (measurements.getLevels().getPoints(), summary, curves, target.input.getFileName());
 
     if (auto result = plot.writePng (temporary.getFile()); result.failed())

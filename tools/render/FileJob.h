@@ -1,7 +1,9 @@
 #pragma once
 
 #include "LevelStatistics.h"
+#include "NonFiniteCounter.h"
 #include "RenderPlan.h"
+#include "TruePeakLimiter.h"
 
 #include <atomic>
 #include <functional>
@@ -12,9 +14,10 @@ class PluginSession;
 /**
     Renders one input file through its own plug-in instance into a temporary file beside
     the output, which replaces the output only once it is complete. With a loudness target
-    the ride goes to a temporary float file first, is measured, and is then written to the
-    output with one static gain, so no file is ever held in memory. Safe to run on any
-    thread while the message thread dispatches messages.
+    or the true-peak limiter the ride goes to a temporary float file first, is measured,
+    and is then written to the output through the target's gain and the limiter (after as
+    many measuring passes as the target takes), so no file is ever held in memory. Safe to
+    run on any thread while the message thread dispatches messages.
 */
 class FileJob
 {
@@ -28,11 +31,16 @@ public:
         cancelled
     };
 
-    /** Loudness of the input and of the output as written, and the gain of a loudness target. */
+    /** Loudness of the input and of the output as written, the gain of a loudness target,
+        and what the limiter did. */
     struct Loudness
     {
         LoudnessMeter::Figures input, output;
         std::optional<LoudnessTarget::Gain> targetGain;
+        std::optional<TruePeakLimiter::Work> limiter;
+        std::vector<float> limiterReduction; // dB in each 100 ms
+        int passes = 0; // over the ridden file, the one that wrote the output included
+        NonFiniteCounter inputNonFinite, outputNonFinite; // figures over such samples mean nothing
     };
 
     FileJob (const RenderPlan& plan, const RenderPlan::Target& target, const std::atomic<bool>& cancelRequested);
@@ -56,10 +64,33 @@ private:
     static constexpr double rideShareOfProgress = 0.75;
 
     using Measure = std::function<void (const juce::AudioBuffer<float>& input, const juce::AudioBuffer<float>& output, int numSamples)>;
+    /** Takes one stretch of the delivered output, which starts at `position`. */
+    using Take = std::function<juce::Result (const juce::AudioBuffer<float>& output, juce::int64 position, int numSamples)>;
+
+    struct Sources
+    {
+        std::unique_ptr<juce::AudioFormatReader> input, sideChain;
+    };
+
+    /** How the ridden file becomes the output. */
+    struct Delivery
+    {
+        double gainDb = 0.0;
+        std::optional<double> limiterCeilingDbtp;
+    };
 
     juce::Result render();
-    juce::Result ride (juce::AudioFormatWriter& writer, juce::AudioFormatReader& reader, juce::AudioFormatReader* sideChainReader, PluginSession& session, const Measure& measure, double progressShare);
-    juce::Result deliver (juce::AudioFormatWriter& writer, juce::AudioFormatReader& input, const juce::File& ridden, double gainDb, FileMeasurements& measurements);
+    juce::Result openSources (Sources&) const;
+    juce::Result startSession (std::unique_ptr<PluginSession>&);
+    juce::Result renderDirect (Sources&, PluginSession&, FileMeasurements&, const juce::File& destination);
+    juce::Result renderInTwoStages (Sources&, PluginSession&, FileMeasurements&, const juce::File& destination);
+    juce::Result rideToFile (Sources&, PluginSession&, const juce::File& ridden, LoudnessMeter::Figures& riddenFigures);
+    juce::Result chooseDelivery (const juce::File& ridden, const LoudnessMeter::Figures& riddenFigures, Delivery&);
+    juce::Result ride (juce::AudioFormatWriter& writer, Sources&, PluginSession& session, const Measure& measure, double progressShare);
+    juce::Result deliver (juce::AudioFormatWriter& writer, juce::AudioFormatReader& input, const juce::File& ridden, const Delivery&, FileMeasurements& measurements);
+    /** Plays the ridden file through the delivery's gain and limiter (left in `limiter`) into `take`. */
+    juce::Result replay (const juce::File& ridden, const Delivery&, const Take& take, double progressFrom, double progressTo, std::optional<TruePeakLimiter>& limiter);
+    juce::StringPairArray metadataFor (const Sources&) const;
     juce::Result createWriter (const juce::File& file, const juce::String& formatName, int bitDepth, const juce::StringPairArray& metadata, std::unique_ptr<juce::AudioFormatWriter>& writer) const;
     juce::Result write (juce::AudioFormatWriter& writer, const juce::AudioBuffer<float>& block, int numSamples) const;
     juce::Result writePlot (const FileMeasurements& measurements) const;

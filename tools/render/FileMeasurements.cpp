@@ -22,6 +22,8 @@ FileMeasurements::FileMeasurements (int channelsToMeasure, double sampleRate, st
 void FileMeasurements::add (const juce::AudioBuffer<float>& input, const juce::AudioBuffer<float>& output, int numSamples)
 {
     levels.add (input, output, channels, numSamples);
+    inputNonFinite.add (input, channels, numSamples);
+    outputNonFinite.add (output, channels, numSamples);
     inputLoudness->add (input, numSamples);
     outputLoudness->add (output, numSamples);
 }

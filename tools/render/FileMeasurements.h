@@ -2,6 +2,7 @@
 
 #include "LevelStatistics.h"
 #include "LoudnessMeter.h"
+#include "NonFiniteCounter.h"
 
 /** Everything measured of one file's input and output as they stream past: levels and loudness. */
 class FileMeasurements
@@ -19,6 +20,8 @@ public:
     const LevelStatistics& getLevels() const noexcept { return levels; }
     const LoudnessMeter& getInputLoudness() const noexcept { return *inputLoudness; }
     const LoudnessMeter& getOutputLoudness() const noexcept { return *outputLoudness; }
+    const NonFiniteCounter& getInputNonFinite() const noexcept { return inputNonFinite; }
+    const NonFiniteCounter& getOutputNonFinite() const noexcept { return outputNonFinite; }
 
 private:
     FileMeasurements (int channels, double sampleRate, std::unique_ptr<LoudnessMeter> input, std::unique_ptr<LoudnessMeter> output);
@@ -26,4 +29,5 @@ private:
     const int channels;
     LevelStatistics levels;
     std::unique_ptr<LoudnessMeter> inputLoudness, outputLoudness;
+    NonFiniteCounter inputNonFinite, outputNonFinite;
 };

@@ -11,6 +11,7 @@ const auto textColour = juce::Colour (0xff30323a);
 const auto inputColour = juce::Colour (0xff9a9ca6);
 const auto outputColour = juce::Colour (0xff1f6fd1);
 const auto gainColour = juce::Colour (0xffe07b00);
+const auto limiterColour = juce::Colour (0xffc8283c);
 
 constexpr double noValue = std::numeric_limits<double>::quiet_NaN();
 constexpr int leftMargin = 90, rightMargin = 64;
@@ -47,13 +48,18 @@ LevelPlot::LevelPlot (const std::vector<LevelStatistics::Point>& pointsToDraw, c
     const double largest = summary.hasSignal ? juce::jmax (std::abs (summary.gainMinDb), std::abs (summary.gainMaxDb)) : 0.0;
     gainTop = juce::jlimit (12.0, 48.0, 6.0 * std::ceil ((largest + 1.0) / 6.0));
     gainBottom = -gainTop;
+
+    // The limiter's reduction is drawn downwards from 0 dB in the gain panel.
+    if (loudness.limiterReduction != nullptr)
+        for (auto reduction : *loudness.limiterReduction)
+            gainBottom = juce::jmin (gainBottom, -6.0 * std::ceil ((reduction + 1.0) / 6.0));
 }
 
 std::vector<LevelPlot::Column> LevelPlot::columns (int pixels) const
 {
     // Averages the points that fall into each pixel column, so hours of audio stay legible;
     // columns without points are left out and the curves run straight across them.
-    std::vector<Column> sums ((size_t) pixels, Column { 0, 0.0, 0.0, 0.0, 0.0, 0.0 });
+    std::vector<Column> sums ((size_t) pixels, Column { 0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0 });
     std::vector<int> levelCounts ((size_t) pixels, 0), gainCounts ((size_t) pixels, 0);
     const auto loudnessAt = [this] (const std::vector<float>& history, size_t index)
     { return index < history.size() ? juce::jmax ((double) history[index], levelFloor) : levelFloor; };
@@ -66,6 +72,9 @@ std::vector<LevelPlot::Column> LevelPlot::columns (int pixels) const
         sums[x].outputDb += juce::jmax (point.outputDb, levelFloor);
         sums[x].inputLufs += loudnessAt (loudness.input, index);
         sums[x].outputLufs += loudnessAt (loudness.output, index);
+
+        if (loudness.limiterReduction != nullptr && index < loudness.limiterReduction->size())
+            sums[x].limiterDb = juce::jmin (sums[x].limiterDb, -(double) (*loudness.limiterReduction)[index]);
         ++levelCounts[x];
 
         if (! std::isnan (point.gainDb))
@@ -84,7 +93,8 @@ std::vector<LevelPlot::Column> LevelPlot::columns (int pixels) const
                                 sums[x].outputDb / levelCounts[x],
                                 gainCounts[x] > 0 ? sums[x].gainDb / gainCounts[x] : noValue,
                                 sums[x].inputLufs / levelCounts[x],
-                                sums[x].outputLufs / levelCounts[x] });
+                                sums[x].outputLufs / levelCounts[x],
+                                loudness.limiterReduction != nullptr ? sums[x].limiterDb : noValue });
 
     return result;
 }
@@ -259,6 +269,14 @@ void LevelPlot::drawGain (juce::Graphics& g, juce::Rectangle<int> area, const st
     drawValueAxis (g, area, gainBottom, gainTop, gainTop > 24.0 ? 12.0 : 6.0, "dB", "gain applied (dB)");
 
     drawCurve (g, area, data, &Column::gainDb, gainBottom, gainTop, gainColour, 2.2f);
+
+    if (loudness.limiterReduction == nullptr)
+        return;
+
+    drawCurve (g, area, data, &Column::limiterDb, gainBottom, gainTop, limiterColour, 1.6f);
+    g.setColour (limiterColour);
+    g.setFont (juce::Font (15.0f));
+    g.drawText ("limiter gain reduction (dB, largest in each column)", area.reduced (12, 6), juce::Justification::bottomLeft);
 }
 
 void LevelPlot::drawTimeAxis (juce::Graphics& g, juce::Rectangle<int> area) const

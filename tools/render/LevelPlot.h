@@ -20,6 +20,7 @@ public:
         const std::vector<float>& output;
         LoudnessMeter::Figures inputFigures, outputFigures;
         std::optional<double> targetLufs;
+        const std::vector<float>* limiterReduction = nullptr; // dB every 100 ms, where the limiter ran
     };
 
     LevelPlot (const std::vector<LevelStatistics::Point>& points, const LevelStatistics::Summary& summary, const Loudness& loudness, juce::String title);
@@ -34,7 +35,7 @@ private:
     struct Column
     {
         int x;
-        double inputDb, outputDb, gainDb, inputLufs, outputLufs;
+        double inputDb, outputDb, gainDb, inputLufs, outputLufs, limiterDb;
     };
 
     std::vector<Column> columns (int pixels) const;

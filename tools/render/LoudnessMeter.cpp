@@ -23,25 +23,29 @@ struct LoudnessMeter::State
     JUCE_DECLARE_NON_COPYABLE (State)
 };
 
-std::unique_ptr<LoudnessMeter> LoudnessMeter::create (int channels, double sampleRate)
+std::unique_ptr<LoudnessMeter> LoudnessMeter::create (int channels, double sampleRate, Scope scope)
 {
-    if (channels < 1 || sampleRate < 1.0)
+    if (channels < 1 || sampleRate < 16.0)
         return {};
 
     // Without a histogram the meter keeps one value per 100 ms block, so integrated loudness
     // is exact (the histogram rounds it to 0.1 LU bins) at about 1 MB per hour of audio.
-    auto* meter = ebur128_init ((unsigned int) channels, (unsigned long) juce::roundToInt (sampleRate), EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_S | EBUR128_MODE_TRUE_PEAK);
+    // Range and short-term readings cost a 3 s window and its history, so only when read.
+    const int modes = scope == Scope::everything ? (EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_S) : EBUR128_MODE_I;
+    auto* meter = ebur128_init ((unsigned int) channels, (unsigned long) juce::roundToInt (sampleRate), modes);
 
     if (meter == nullptr)
         return {};
 
     auto state = std::make_unique<State> (meter);
-    return std::unique_ptr<LoudnessMeter> (new LoudnessMeter (std::move (state), channels, sampleRate));
+    return std::unique_ptr<LoudnessMeter> (new LoudnessMeter (std::move (state), channels, sampleRate, scope));
 }
 
-LoudnessMeter::LoudnessMeter (std::unique_ptr<State> stateToUse, int channelsToMeasure, double sampleRate)
+LoudnessMeter::LoudnessMeter (std::unique_ptr<State> stateToUse, int channelsToMeasure, double sampleRate, Scope scope)
     : state (std::move (stateToUse))
+    , truePeak (channelsToMeasure, sampleRate)
     , channels (channelsToMeasure)
+    , readsShortTerm (scope == Scope::everything)
     , hopLength (juce::jmax (1, juce::roundToInt (sampleRate * LevelStatistics::hopSeconds)))
 {
 }
@@ -51,6 +55,13 @@ LoudnessMeter::~LoudnessMeter() = default;
 void LoudnessMeter::add (const juce::AudioBuffer<float>& buffer, int numSamples)
 {
     jassert (buffer.getNumChannels() >= channels);
+    truePeak.add (buffer, numSamples);
+
+    if (! readsShortTerm)
+    {
+        addFrames (buffer, 0, numSamples);
+        return;
+    }
 
     // Fed up to each hop boundary, then read, so the short-term curve lines up with the levels.
     for (int start = 0; start < numSamples;)
@@ -67,7 +78,9 @@ void LoudnessMeter::add (const juce::AudioBuffer<float>& buffer, int numSamples)
 
 void LoudnessMeter::finish()
 {
-    if (samplesInHop > 0)
+    truePeak.finish();
+
+    if (readsShortTerm && samplesInHop > 0)
         readShortTerm();
 }
 
@@ -100,17 +113,11 @@ LoudnessMeter::Figures LoudnessMeter::getFigures() const
 {
     Figures figures;
     ebur128_loudness_global (state->meter, &figures.integratedLufs);
-    ebur128_loudness_range (state->meter, &figures.rangeLu);
 
-    double peak = 0.0;
+    if (readsShortTerm)
+        ebur128_loudness_range (state->meter, &figures.rangeLu);
 
-    for (unsigned int channel = 0; channel < (unsigned int) channels; ++channel)
-    {
-        double channelPeak = 0.0;
-        ebur128_true_peak (state->meter, channel, &channelPeak);
-        peak = juce::jmax (peak, channelPeak);
-    }
-
+    const double peak = truePeak.getPeak();
     figures.truePeakDbtp = peak > 0.0 ? 20.0 * std::log10 (peak) : nothingHeard;
     figures.maxShortTermLufs = maxShortTermLufs;
     return figures;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TruePeakMeter.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <limits>
@@ -8,8 +10,10 @@
 
 /**
     EBU R128 loudness of one signal at its own sample rate and channel layout, measured by
-    libebur128 as the signal streams past: integrated loudness, loudness range, true peak,
-    and the short-term (3 s) loudness every 100 ms, the hops LevelStatistics uses too.
+    libebur128 as the signal streams past: integrated loudness, loudness range and the
+    short-term (3 s) loudness every 100 ms, the hops LevelStatistics uses too. True peak
+    comes from the tool's own TruePeakMeter, which skips the stretches that cannot beat the
+    peak so far and so costs a fraction of libebur128's.
 */
 class LoudnessMeter
 {
@@ -26,8 +30,15 @@ public:
         bool isMeasurable() const noexcept { return integratedLufs > absoluteGateLufs; }
     };
 
+    /** Everything, or only what a loudness target needs: integrated loudness and true peak. */
+    enum class Scope
+    {
+        everything,
+        integratedAndPeak
+    };
+
     /** nullptr where libebur128 cannot measure that layout or rate (below 16 Hz, for one). */
-    static std::unique_ptr<LoudnessMeter> create (int channels, double sampleRate);
+    static std::unique_ptr<LoudnessMeter> create (int channels, double sampleRate, Scope = Scope::everything);
     ~LoudnessMeter();
 
     /** Adds the next stretch of the signal: the buffer's first `channels` channels. */
@@ -45,13 +56,15 @@ private:
     /** libebur128's state, kept out of this header: its type cannot be declared ahead. */
     struct State;
 
-    LoudnessMeter (std::unique_ptr<State>, int channels, double sampleRate);
+    LoudnessMeter (std::unique_ptr<State>, int channels, double sampleRate, Scope);
 
     void addFrames (const juce::AudioBuffer<float>& buffer, int start, int numSamples);
     void readShortTerm();
 
     std::unique_ptr<State> state;
+    TruePeakMeter truePeak;
     const int channels;
+    const bool readsShortTerm;
     const int hopLength;
     int samplesInHop = 0;
     std::vector<float> interleaved;

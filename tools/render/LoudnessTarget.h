@@ -5,9 +5,10 @@
 #include <juce_core/juce_core.h>
 
 /**
-    A delivery target: an integrated loudness and a true-peak ceiling, and the one static
-    gain that takes a ridden file there. The ceiling wins over the loudness: nothing after
-    the plug-in limits or clips, so a file with high peaks is left short of the target.
+    A delivery target: an integrated loudness and a true-peak ceiling. With the true-peak
+    limiter (the default) LoudnessSearch finds the gain that reaches the target; without it
+    gainFor() gives the one static gain, and the ceiling wins over the loudness, so a file
+    with high peaks is left short of the target.
 */
 struct LoudnessTarget
 {
@@ -30,10 +31,13 @@ struct LoudnessTarget
     {
         double gainDb = 0.0;
         bool measurable = false; // false: too quiet to measure, no gain applied
-        bool heldByCeiling = false;
+        bool heldByCeiling = false; // without the limiter
+        bool limited = false; // the true-peak limiter followed the gain
+        bool heldByLimiterReduction = false; // the target needed more limiting than allowed
         double reachedLufs = LoudnessMeter::nothingHeard;
     };
 
+    /** Without the limiter. */
     Gain gainFor (const LoudnessMeter::Figures& ridden) const;
 
     double integratedLufs = -16.0;

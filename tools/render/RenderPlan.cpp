@@ -1,5 +1,6 @@
 #include "RenderPlan.h"
 
+#include "AudioFileLength.h"
 #include "PluginLocator.h"
 
 #include <sys/stat.h>
@@ -126,10 +127,35 @@ juce::Result RenderPlan::create (const RenderSettings& settings, RenderPlan& pla
 
 juce::Result RenderPlan::addTarget (const RenderSettings& settings, const juce::File& input, juce::AudioFormatManager& formats)
 {
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    Target target;
+
+    if (auto result = readInput (input, formats, reader, target); result.failed())
+        return result;
+
+    if (auto result = checkSideChainRate (target, formats); result.failed())
+        return result;
+
+    if (auto result = chooseOutput (settings, target); result.failed())
+        return result;
+
+    if (auto result = choosePlot (settings, target); result.failed())
+        return result;
+
+    if (auto result = chooseBitDepth (settings, *reader, target); result.failed())
+        return result;
+
+    chooseLimiter (settings, target);
+    targets.add (target);
+    return juce::Result::ok();
+}
+
+juce::Result RenderPlan::readInput (const juce::File& input, juce::AudioFormatManager& formats, std::unique_ptr<juce::AudioFormatReader>& reader, Target& target)
+{
     if (auto result = checkReadableFile (input, "input"); result.failed())
         return result;
 
-    const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (input));
+    reader.reset (formats.createReaderFor (input));
 
     if (reader == nullptr)
     {
@@ -137,11 +163,11 @@ juce::Result RenderPlan::addTarget (const RenderSettings& settings, const juce::
         return juce::Result::fail ("input " + describe (input) + (knownExtension ? ": damaged or not an audio file" : ": unsupported format (use WAV, AIFF, FLAC or Ogg Vorbis)"));
     }
 
-    Target target;
     target.input = input;
     target.sampleRate = reader->sampleRate;
     target.channels = (int) reader->numChannels;
-    target.length = reader->lengthInSamples;
+    target.length = AudioFileLength::framesPresent (formats, input, *reader);
+    target.headerLength = reader->lengthInSamples;
 
     if (target.channels < 1 || target.channels > 2)
         return juce::Result::fail ("input " + describe (input) + ": has " + channelName (target.channels) + "; use a mono or stereo file");
@@ -149,17 +175,27 @@ juce::Result RenderPlan::addTarget (const RenderSettings& settings, const juce::
     if (target.length <= 0 || target.sampleRate <= 0.0)
         return juce::Result::fail ("input " + describe (input) + ": contains no audio");
 
-    if (sideChain.has_value())
-    {
-        const std::unique_ptr<juce::AudioFormatReader> sideChainReader (formats.createReaderFor (*sideChain));
+    return juce::Result::ok();
+}
 
-        if (sideChainReader == nullptr || sideChainReader->sampleRate != target.sampleRate)
-            return juce::Result::fail ("side-chain " + describe (*sideChain) + ": sample rate " + juce::String (sideChainReader != nullptr ? sideChainReader->sampleRate : 0.0) + " Hz differs from " + juce::String (target.sampleRate) + " Hz of input " + describe (input));
-    }
+juce::Result RenderPlan::checkSideChainRate (const Target& target, juce::AudioFormatManager& formats) const
+{
+    if (! sideChain.has_value())
+        return juce::Result::ok();
 
+    const std::unique_ptr<juce::AudioFormatReader> sideChainReader (formats.createReaderFor (*sideChain));
+
+    if (sideChainReader == nullptr || sideChainReader->sampleRate != target.sampleRate)
+        return juce::Result::fail ("side-chain " + describe (*sideChain) + ": sample rate " + juce::String (sideChainReader != nullptr ? sideChainReader->sampleRate : 0.0) + " Hz differs from " + juce::String (target.sampleRate) + " Hz of input " + describe (target.input));
+
+    return juce::Result::ok();
+}
+
+juce::Result RenderPlan::chooseOutput (const RenderSettings& settings, Target& target)
+{
+    const auto& input = target.input;
     const bool severalInputs = settings.inputs.size() > 1;
     const bool outputIsFolder = settings.output.has_value() && (severalInputs || settings.outputIsFolder || settings.output->isDirectory());
-    const auto inputExtension = input.getFileExtension().toLowerCase();
 
     if (settings.output.has_value() && ! outputIsFolder)
     {
@@ -173,32 +209,42 @@ juce::Result RenderPlan::addTarget (const RenderSettings& settings, const juce::
 
         if (settings.format.isNotEmpty() && settings.format != target.formatName)
             return juce::Result::fail ("output " + describe (target.output) + ": the name says " + target.formatName + " but --format says " + settings.format);
+
+        return juce::Result::ok();
     }
+
+    const auto inputExtension = input.getFileExtension().toLowerCase();
+    target.formatName = settings.format.isNotEmpty() ? settings.format : (inputExtension == ".flac" ? "flac" : "wav");
+    const auto name = input.getFileNameWithoutExtension() + (outputIsFolder ? "" : "-kalvoren") + "." + target.formatName;
+    target.output = outputIsFolder ? settings.output->getChildFile (name) : input.getSiblingFile (name);
+    return juce::Result::ok();
+}
+
+juce::Result RenderPlan::choosePlot (const RenderSettings& settings, Target& target)
+{
+    if (! settings.plotFile.has_value())
+        return juce::Result::ok();
+
+    if (settings.inputs.size() > 1 || settings.plotFile->isDirectory())
+        target.plot = settings.plotFile->getChildFile (target.input.getFileNameWithoutExtension() + ".png");
+    else if (! settings.plotFile->hasFileExtension (".png"))
+        return juce::Result::fail ("plot " + describe (*settings.plotFile) + ": name it .png");
     else
-    {
-        target.formatName = settings.format.isNotEmpty() ? settings.format : (inputExtension == ".flac" ? "flac" : "wav");
-        const auto name = input.getFileNameWithoutExtension() + (outputIsFolder ? "" : "-kalvoren") + "." + target.formatName;
-        target.output = outputIsFolder ? settings.output->getChildFile (name) : input.getSiblingFile (name);
-    }
+        target.plot = settings.plotFile;
 
-    if (settings.plotFile.has_value())
-    {
-        if (severalInputs || settings.plotFile->isDirectory())
-            target.plot = settings.plotFile->getChildFile (input.getFileNameWithoutExtension() + ".png");
-        else if (! settings.plotFile->hasFileExtension (".png"))
-            return juce::Result::fail ("plot " + describe (*settings.plotFile) + ": name it .png");
-        else
-            target.plot = settings.plotFile;
-    }
+    return juce::Result::ok();
+}
 
+juce::Result RenderPlan::chooseBitDepth (const RenderSettings& settings, const juce::AudioFormatReader& reader, Target& target)
+{
     juce::AudioFormatManager writers;
     registerFormats (writers);
     auto* writerFormat = writers.findFormatForFileExtension (target.formatName);
     const auto depths = writerFormat->getPossibleBitDepths();
     // A lossy decode has no bit depth of its own; 24 bits keep all it holds at half the size of float.
-    const bool lossy = reader->getFormatName().containsIgnoreCase ("Ogg");
-    const int inputDepth = lossy ? 24 : reader->usesFloatingPointData ? 32
-                                                                      : (int) reader->bitsPerSample;
+    const bool lossy = reader.getFormatName().containsIgnoreCase ("Ogg");
+    const int inputDepth = lossy ? 24 : reader.usesFloatingPointData ? 32
+                                                                     : (int) reader.bitsPerSample;
 
     if (settings.bitDepth != 0)
     {
@@ -206,22 +252,28 @@ juce::Result RenderPlan::addTarget (const RenderSettings& settings, const juce::
             return juce::Result::fail ("--bit-depth " + juce::String (settings.bitDepth) + ": " + target.formatName.toUpperCase() + " holds " + juce::String (depths[0]) + " to " + juce::String (depths[depths.size() - 1]) + " bits");
 
         target.bitDepth = settings.bitDepth;
-    }
-    else
-    {
-        // The input's depth, or the nearest deeper one the output format holds.
-        target.bitDepth = depths[depths.size() - 1];
-
-        for (auto depth : depths)
-            if (depth >= inputDepth)
-            {
-                target.bitDepth = depth;
-                break;
-            }
+        return juce::Result::ok();
     }
 
-    targets.add (target);
+    // The input's depth, or the nearest deeper one the output format holds.
+    target.bitDepth = depths[depths.size() - 1];
+
+    for (auto depth : depths)
+        if (depth >= inputDepth)
+        {
+            target.bitDepth = depth;
+            break;
+        }
+
     return juce::Result::ok();
+}
+
+void RenderPlan::chooseLimiter (const RenderSettings& settings, Target& target) const
+{
+    const bool limiterAskedFor = settings.limiter.value_or (false) || settings.truePeakCeilingDbtp.has_value();
+
+    if (settings.limiter.value_or (true) && (loudness.has_value() || target.bitDepth < 32 || limiterAskedFor))
+        target.limiterCeilingDbtp = loudness.has_value() ? loudness->truePeakDbtp : settings.truePeakCeilingDbtp.value_or (LoudnessTarget::defaultCeilingDbtp);
 }
 
 juce::Result RenderPlan::checkOutputs (const RenderSettings& settings) const

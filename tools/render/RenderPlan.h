@@ -21,7 +21,11 @@ public:
         int bitDepth = 16;
         double sampleRate = 0.0;
         int channels = 0;
-        juce::int64 length = 0;
+        juce::int64 length = 0; // the frames the file holds
+        juce::int64 headerLength = 0; // the frames its header claims, where it claims more
+        /** The true-peak limiter's ceiling, where it runs: with a loudness target, for
+            fixed-point outputs, and when asked for. */
+        std::optional<double> limiterCeilingDbtp;
     };
 
     /** Fills the plan from the settings, or fails with one line naming the problem. */
@@ -45,6 +49,12 @@ public:
 
 private:
     juce::Result addTarget (const RenderSettings&, const juce::File& input, juce::AudioFormatManager&);
+    static juce::Result readInput (const juce::File& input, juce::AudioFormatManager&, std::unique_ptr<juce::AudioFormatReader>&, Target&);
+    juce::Result checkSideChainRate (const Target&, juce::AudioFormatManager&) const;
+    static juce::Result chooseOutput (const RenderSettings&, Target&);
+    static juce::Result choosePlot (const RenderSettings&, Target&);
+    static juce::Result chooseBitDepth (const RenderSettings&, const juce::AudioFormatReader&, Target&);
+    void chooseLimiter (const RenderSettings&, Target&) const;
     juce::Result checkOutputs (const RenderSettings&) const;
 
     static juce::String describe (const juce::File&);

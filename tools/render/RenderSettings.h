@@ -28,6 +28,7 @@ struct RenderSettings
     /** Loudness delivery as typed: a preset name, and explicit values that override it. */
     juce::String loudnessPreset;
     std::optional<double> loudnessLufs, truePeakCeilingDbtp;
+    std::optional<bool> limiter; // --limiter on|off as typed
 
     /** Applied in order after any saved state, so they override it. */
     std::vector<ParameterValue> parameters;

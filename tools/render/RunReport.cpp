@@ -126,6 +126,14 @@ juce::var RunReport::describeFigures (const LoudnessMeter::Figures& loudness, do
                      { "levelHighDbfs", spread ? number (output ? summary.outputHighDb : summary.inputHighDb) : juce::var() } });
 }
 
+juce::var RunReport::describeNonFinite (const NonFiniteCounter& counter, double sampleRate)
+{
+    if (counter.getCount() == 0)
+        return (juce::int64) 0;
+
+    return object ({ { "count", counter.getCount() }, { "firstFrame", counter.getFirstFrame() }, { "firstSeconds", number ((double) counter.getFirstFrame() / sampleRate) } });
+}
+
 juce::var RunReport::describeFile (const FileJob& job) const
 {
     const auto& target = job.getTarget();
@@ -133,7 +141,7 @@ juce::var RunReport::describeFile (const FileJob& job) const
     const auto& summary = job.getSummary();
     const auto& loudness = job.getLoudness();
 
-    juce::var rideGain, targetGain;
+    juce::var rideGain, targetGain, limiter;
 
     if (done && summary.hasSignal)
         rideGain = object ({ { "minimumDb", number (summary.gainMinDb) }, { "maximumDb", number (summary.gainMaxDb) }, { "medianDb", number (summary.gainMedianDb) } });
@@ -144,8 +152,19 @@ juce::var RunReport::describeFile (const FileJob& job) const
         targetGain = object ({ { "gainDb", number (gain.gainDb) },
                                { "applied", gain.measurable },
                                { "heldByTruePeakCeiling", gain.heldByCeiling },
+                               { "heldByLimiterReduction", gain.heldByLimiterReduction },
                                { "reachedLufs", number (gain.reachedLufs) },
                                { "description", SummaryPrinter::describeTargetGain (gain, *plan.loudness) } });
+    }
+
+    if (done && loudness.limiter.has_value())
+    {
+        const auto& work = *loudness.limiter;
+        limiter = object ({ { "ceilingDbtp", number (*target.limiterCeilingDbtp) },
+                            { "largestReductionDb", number (work.largestReductionDb) },
+                            { "shareReducedOver1Db", number (work.shareReducedOver1Db()) },
+                            { "passes", loudness.passes },
+                            { "description", SummaryPrinter::describeLimiter (work, *target.limiterCeilingDbtp) } });
     }
 
     return object ({ { "input", target.input.getFullPathName() },
@@ -159,10 +178,15 @@ juce::var RunReport::describeFile (const FileJob& job) const
                      { "durationSeconds", number ((double) target.length / target.sampleRate) },
                      { "outputFormat", target.formatName },
                      { "outputBitDepth", target.bitDepth },
-                     { "inputFigures", done ? describeFigures (loudness.input, summary.inputPeakDb, summary, false) : juce::var() },
-                     { "outputFigures", done ? describeFigures (loudness.output, summary.outputPeakDb, summary, true) : juce::var() },
+                     { "headerFrames", target.headerLength > target.length ? juce::var (target.headerLength) : juce::var() },
+                     { "frames", target.length },
+                     { "inputFigures", done && loudness.inputNonFinite.getCount() == 0 ? describeFigures (loudness.input, summary.inputPeakDb, summary, false) : juce::var() },
+                     { "outputFigures", done && loudness.outputNonFinite.getCount() == 0 ? describeFigures (loudness.output, summary.outputPeakDb, summary, true) : juce::var() },
+                     { "inputNonFiniteSamples", done ? describeNonFinite (loudness.inputNonFinite, target.sampleRate) : juce::var() },
+                     { "outputNonFiniteSamples", done ? describeNonFinite (loudness.outputNonFinite, target.sampleRate) : juce::var() },
                      { "rideGain", rideGain },
                      { "loudnessGain", targetGain },
+                     { "limiter", limiter },
                      { "samplesClipped", done ? juce::var (target.bitDepth < 32 ? summary.samplesOverFullScale : (juce::int64) 0) : juce::var() },
                      { "speed", done ? number (job.getSpeed()) : juce::var() } });
 }

@@ -1,5 +1,7 @@
 #include "SummaryPrinter.h"
 
+#include "LoudnessSearch.h"
+
 #include <cmath>
 
 juce::String SummaryPrinter::formatDuration (double seconds)
@@ -28,10 +30,28 @@ juce::String SummaryPrinter::describeTargetGain (const LoudnessTarget::Gain& gai
 
     const auto applied = formatDb (gain.gainDb, true) + " dB";
 
+    if (gain.heldByLimiterReduction)
+        return applied + ", held where the limiter would reduce peaks by more than " + juce::String (LoudnessSearch::largestReductionDb, 0) + " dB: reached " + formatDb (gain.reachedLufs, false) + " LUFS, not the target " + goal;
+
+    if (gain.limited)
+        return applied + " to the target " + goal + " (reached " + juce::String (gain.reachedLufs, 2) + " LUFS with the limiter)";
+
     if (gain.heldByCeiling)
         return applied + ", held by the " + formatDb (target.truePeakDbtp, false) + " dBTP true-peak ceiling: reached " + formatDb (gain.reachedLufs, false) + " LUFS, not the target " + goal;
 
     return applied + " to the target " + goal + " (true peak within the " + formatDb (target.truePeakDbtp, false) + " dBTP ceiling)";
+}
+
+juce::String SummaryPrinter::describeLimiter (const TruePeakLimiter::Work& work, double ceilingDbtp)
+{
+    const auto ceiling = "the " + formatDb (ceilingDbtp, false) + " dBTP ceiling";
+
+    if (work.samplesReducedOver1Db == 0 && work.largestReductionDb < 0.05)
+        return "idle: every true peak was within " + ceiling;
+
+    const auto share = 100.0 * work.shareReducedOver1Db();
+    return "held peaks at " + ceiling + ": largest reduction " + juce::String (work.largestReductionDb, 1) + " dB, more than 1 dB for "
+           + (share > 0.0 && share < 0.1 ? juce::String ("under 0.1") : juce::String (share, 1)) + " % of the time";
 }
 
 juce::String SummaryPrinter::describe (const FileJob& job, const std::optional<LoudnessTarget>& loudnessTarget)
@@ -49,6 +69,10 @@ juce::String SummaryPrinter::describe (const FileJob& job, const std::optional<L
     text << column ("format") << target.sampleRate << " Hz, " << (target.channels == 1 ? "mono" : "stereo") << ", "
          << formatDuration ((double) target.length / target.sampleRate) << ", written as " << target.bitDepth << "-bit "
          << (target.bitDepth == 32 ? "float " : "") << target.formatName.toUpperCase() << "\n";
+
+    if (target.headerLength > target.length)
+        text << column ("note") << "the header claims " << formatDuration ((double) target.headerLength / target.sampleRate) << " but the file holds "
+             << formatDuration ((double) target.length / target.sampleRate) << " (cut short); rendered what it holds\n";
 
     if (job.ranMonoOnStereo())
         text << column ("note") << "the plug-in refused mono; ran it in stereo with the signal on both channels\n";
@@ -71,16 +95,32 @@ juce::String SummaryPrinter::describe (const FileJob& job, const std::optional<L
     }
 
     const auto& loudness = job.getLoudness();
+    const auto inputMeasured = loudness.inputNonFinite.getCount() == 0, outputMeasured = loudness.outputNonFinite.getCount() == 0;
     const auto both = [&] (const juce::String& label, double LoudnessMeter::Figures::*value, const juce::String& unit, const juce::String& note)
     {
-        const auto output = formatDb (loudness.output.*value, false) + " " + unit;
-        text << column (label) << field (formatDb (loudness.input.*value, false) + " " + unit) << (note.isEmpty() ? output : field (output) + note) << "\n";
+        const auto input = inputMeasured ? formatDb (loudness.input.*value, false) + " " + unit : juce::String ("not measured");
+        const auto output = outputMeasured ? formatDb (loudness.output.*value, false) + " " + unit : juce::String ("not measured");
+        text << column (label) << field (input) << (note.isEmpty() ? output : field (output) + note) << "\n";
     };
 
     both ("loudness", &LoudnessMeter::Figures::integratedLufs, "LUFS", "(integrated, EBU R128)");
     both ("loudness range", &LoudnessMeter::Figures::rangeLu, "LU", {});
     both ("true peak", &LoudnessMeter::Figures::truePeakDbtp, "dBTP", {});
     both ("max short-term", &LoudnessMeter::Figures::maxShortTermLufs, "LUFS", "(3 s)");
+
+    const auto describeNonFinite = [&] (const juce::String& side, const NonFiniteCounter& counter)
+    {
+        if (counter.getCount() > 0)
+            text << column ("warning") << "the " << side << " holds " << counter.getCount() << " NaN or infinite sample" << (counter.getCount() == 1 ? "" : "s")
+                 << ", the first at " << formatDuration ((double) counter.getFirstFrame() / target.sampleRate) << " (frame " << counter.getFirstFrame()
+                 << "); its loudness cannot be measured\n";
+    };
+
+    describeNonFinite ("input", loudness.inputNonFinite);
+    describeNonFinite ("output", loudness.outputNonFinite);
+
+    if (loudness.limiter.has_value())
+        text << column ("limiter") << describeLimiter (*loudness.limiter, *target.limiterCeilingDbtp) << "\n";
 
     if (summary.samplesOverFullScale > 0 && target.bitDepth < 32)
         text << column ("warning") << summary.samplesOverFullScale << (summary.samplesOverFullScale == 1 ? " sample above full scale was" : " samples above full scale were")

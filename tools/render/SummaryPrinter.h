@@ -11,6 +11,9 @@ public:
     /** What the loudness target did to one file, in a phrase. */
     static juce::String describeTargetGain (const LoudnessTarget::Gain& gain, const LoudnessTarget& target);
 
+    /** What the true-peak limiter did to one file, in a phrase. */
+    static juce::String describeLimiter (const TruePeakLimiter::Work& work, double ceilingDbtp);
+
 private:
     static juce::String formatDuration (double seconds);
     static juce::String formatDb (double value, bool withSign);
