@@ -53,10 +53,29 @@ protected:
             EXPECT_EQ (event.index, index);
     }
 
+    /** A click on the face's background, and the wait until the X server has given its
+        window the input focus: keys sent before that arrives are taken back by the window's
+        late focus event, which a busy machine delays. */
+    void focusFace()
+    {
+        clickAt (*editor, background);
+        const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+
+        while (! editor->getPeer()->isFocused() && juce::Time::getMillisecondCounter() < deadline)
+            pumpMessages (10);
+
+        // The server has moved the focus; its focus event, which hands the keyboard back to
+        // the last focused control, follows through the message loop.
+        pumpMessages (300);
+        clickAt (*editor, background);
+        pumpMessages (30);
+        ASSERT_EQ (juce::Component::getCurrentlyFocusedComponent(), editor.get());
+    }
+
     /** Focus on the face, as a click on its background gives it, then Tab to a control. */
     void focusControl (const juce::String& title)
     {
-        clickAt (*editor, background);
+        focusFace();
 
         for (int presses = 0; presses < 8 && focusedTitle() != title; ++presses)
             press (tab);
@@ -98,7 +117,7 @@ TEST_F (EditorKeyboard, TabVisitsTheControlsInOrderAndShiftTabGoesBack)
         editor->timerCallback();
         const auto& expected = updateAvailable ? withNotice : withoutNotice;
 
-        clickAt (*editor, background);
+        focusFace();
         juce::StringArray forwards;
 
         // One more press than there are controls: the order wraps round to the first.
@@ -112,7 +131,7 @@ TEST_F (EditorKeyboard, TabVisitsTheControlsInOrderAndShiftTabGoesBack)
         expectedForwards.add (expected[0]);
         EXPECT_EQ (forwards, expectedForwards);
 
-        clickAt (*editor, background);
+        focusFace();
         juce::StringArray backwards;
 
         for (int i = 0; i < expected.size(); ++i)
@@ -295,7 +314,7 @@ TEST_F (EditorKeyboard, TheFocusedControlAloneIsOutlinedAtEveryZoom)
 
     for (const float scale : { 1.0f, 2.0f })
     {
-        clickAt (*editor, background);
+        focusFace();
         const auto unfocused = render (*editor, scale);
 
         for (const auto& c : cases)
@@ -313,7 +332,7 @@ TEST_F (EditorKeyboard, TheFocusedControlAloneIsOutlinedAtEveryZoom)
         }
 
         // Focus back on the face itself draws nothing.
-        clickAt (*editor, background);
+        focusFace();
         EXPECT_EQ (countDifferences (render (*editor, scale), unfocused, editor->getLocalBounds() * scale), 0);
     }
 }
