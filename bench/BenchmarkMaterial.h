@@ -136,7 +136,8 @@ public:
         }
 
         state.SetItemsProcessed (state.iterations() * blockSize);
-        state.counters["x_real_time"] = benchmark::Counter ((double) state.iterations() * blockSize / sampleRate, benchmark::Counter::kIsRate);
+        state.counters["x_real_time"] =
+            benchmark::Counter ((double) state.iterations() * blockSize / sampleRate, benchmark::Counter::kIsRate);
     }
 
 private:

@@ -17,7 +17,8 @@ std::unique_ptr<KalvorenAudioProcessor> makeProcessor (const Case& c)
 {
     auto processor = std::make_unique<KalvorenAudioProcessor>();
     auto layout = processor->getBusesLayout();
-    layout.getChannelSet (true, 0) = layout.getChannelSet (false, 0) = c.mono ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    layout.getChannelSet (true, 0) = layout.getChannelSet (false, 0) =
+        c.mono ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
     processor->setBusesLayout (layout);
     processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
     processor->prepareToPlay (sampleRate, blockSize);
@@ -37,8 +38,7 @@ void runProcessor (benchmark::State& state, const Case& c, TrimEngine::Instructi
     Material<Sample> material (c);
     juce::MidiBuffer midi;
 
-    material.run (state, [&] (juce::AudioBuffer<Sample>& block)
-                  { processor->processBlock (block, midi); });
+    material.run (state, [&] (juce::AudioBuffer<Sample>& block) { processor->processBlock (block, midi); });
 }
 
 /** The block path written the way the formulas read: a double copy of the block, the
@@ -55,8 +55,7 @@ void runLiteralFormulas (benchmark::State& state, const Case& c)
     juce::AudioBuffer<double> copy (material.numChannels(), blockSize);
     int meters[2] = {};
 
-    const auto clean = [] (double x)
-    { return std::abs (x) < 1e-8 ? 0.0 : x; };
+    const auto clean = [] (double x) { return std::abs (x) < 1e-8 ? 0.0 : x; };
     const auto process = [&] (juce::AudioBuffer<Sample>& block)
     {
         const int mainChannels = c.mono ? 1 : 2;
@@ -72,7 +71,17 @@ void runLiteralFormulas (benchmark::State& state, const Case& c)
         const double* sideRight = copy.getReadPointer (mainChannels + 1);
 
         for (int i = 0; i < n; ++i)
-            engine.processSample (clean (left[i]), clean (right[i]), clean (sideLeft[i]), clean (sideRight[i]), left[i], right[i], processor->getLevelParameter().get(), processor->getSenseParameter().get(), processor->getAmountParameter().get(), processor->getSideChainParameter().get(), c.mono);
+            engine.processSample (clean (left[i]),
+                                  clean (right[i]),
+                                  clean (sideLeft[i]),
+                                  clean (sideRight[i]),
+                                  left[i],
+                                  right[i],
+                                  processor->getLevelParameter().get(),
+                                  processor->getSenseParameter().get(),
+                                  processor->getAmountParameter().get(),
+                                  processor->getSideChainParameter().get(),
+                                  c.mono);
 
         meters[0] = KalvorenAudioProcessor::meterSegments (copy.getMagnitude (0, 0, n));
         meters[1] = c.mono ? 0 : KalvorenAudioProcessor::meterSegments (copy.getMagnitude (1, 0, n));
@@ -93,16 +102,15 @@ const bool registered = []
     {
         for (const auto& [set, setName] : instructionSets())
         {
-            benchmark::RegisterBenchmark (("processor/float/" + c.name + "/" + setName).c_str(), [c, set = set] (benchmark::State& s)
-                                          { runProcessor<float> (s, c, set); });
-            benchmark::RegisterBenchmark (("processor/double/" + c.name + "/" + setName).c_str(), [c, set = set] (benchmark::State& s)
-                                          { runProcessor<double> (s, c, set); });
+            benchmark::RegisterBenchmark (("processor/float/" + c.name + "/" + setName).c_str(),
+                                          [c, set = set] (benchmark::State& s) { runProcessor<float> (s, c, set); });
+            benchmark::RegisterBenchmark (("processor/double/" + c.name + "/" + setName).c_str(),
+                                          [c, set = set] (benchmark::State& s) { runProcessor<double> (s, c, set); });
         }
 
-        benchmark::RegisterBenchmark (("literal/float/" + c.name).c_str(), [c] (benchmark::State& s)
-                                      { runLiteralFormulas<float> (s, c); });
-        benchmark::RegisterBenchmark (("literal/double/" + c.name).c_str(), [c] (benchmark::State& s)
-                                      { runLiteralFormulas<double> (s, c); });
+        benchmark::RegisterBenchmark (("literal/float/" + c.name).c_str(), [c] (benchmark::State& s) { runLiteralFormulas<float> (s, c); });
+        benchmark::RegisterBenchmark (("literal/double/" + c.name).c_str(),
+                                      [c] (benchmark::State& s) { runLiteralFormulas<double> (s, c); });
     }
 
     return true;

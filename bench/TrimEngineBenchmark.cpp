@@ -19,9 +19,11 @@ void runEngine (benchmark::State& state, const Case& c, TrimEngine::InstructionS
     const int mainChannels = c.mono ? 1 : 2;
     const auto process = [&] (juce::AudioBuffer<double>& block)
     {
-        const TrimEngine::Channels<double> channels { block.getWritePointer (0), c.mono ? nullptr : block.getWritePointer (1), block.getReadPointer (mainChannels), block.getReadPointer (mainChannels + 1) };
-        benchmark::DoNotOptimize (engine.processBlock (channels, block.getNumSamples(), [&] (int)
-                                                       { return parameters; }));
+        const TrimEngine::Channels<double> channels { block.getWritePointer (0),
+                                                      c.mono ? nullptr : block.getWritePointer (1),
+                                                      block.getReadPointer (mainChannels),
+                                                      block.getReadPointer (mainChannels + 1) };
+        benchmark::DoNotOptimize (engine.processBlock (channels, block.getNumSamples(), [&] (int) { return parameters; }));
     };
 
     Material<double> material (c);
@@ -33,8 +35,8 @@ const bool registered = []
 {
     for (const auto& c : allCases())
         for (const auto& [set, setName] : instructionSets())
-            benchmark::RegisterBenchmark (("engine/" + c.name + "/" + setName).c_str(), [c, set = set] (benchmark::State& s)
-                                          { runEngine (s, c, set); });
+            benchmark::RegisterBenchmark (("engine/" + c.name + "/" + setName).c_str(),
+                                          [c, set = set] (benchmark::State& s) { runEngine (s, c, set); });
 
     return true;
 }();

@@ -57,7 +57,10 @@ void runVst2 (benchmark::State& state, const Case& c)
     material.run (state,
                   [&] (juce::AudioBuffer<float>& block)
                   {
-                      float* inputs[4] = { block.getWritePointer (0), block.getWritePointer (1), block.getWritePointer (2), block.getWritePointer (3) };
+                      float* inputs[4] = { block.getWritePointer (0),
+                                           block.getWritePointer (1),
+                                           block.getWritePointer (2),
+                                           block.getWritePointer (3) };
                       float* outputs[2] = { output.getWritePointer (0), output.getWritePointer (1) };
                       effect->processReplacing (effect, inputs, outputs, blockSize);
                       benchmark::DoNotOptimize (output.getReadPointer (0));
@@ -71,8 +74,7 @@ const bool registered = []
 {
     for (const auto& c : allCases())
         if (! c.mono && ! c.afterSilence)
-            benchmark::RegisterBenchmark (("vst2/float/" + c.name).c_str(), [c] (benchmark::State& s)
-                                          { runVst2 (s, c); });
+            benchmark::RegisterBenchmark (("vst2/float/" + c.name).c_str(), [c] (benchmark::State& s) { runVst2 (s, c); });
 
     return true;
 }();

@@ -27,7 +27,8 @@ std::atomic<Vst2::AEffectDispatcherProc> juceDispatcher { nullptr };
 // or closing. The wrapper asks for the host's version before the AEffect exists.
 thread_local Vst2::audioMasterCallback hostOfUnlistedInstance = nullptr;
 
-Vst2::VstIntPtr VSTCALLBACK answerForHost (Vst2::AEffect* effect, Vst2::VstInt32 opcode, Vst2::VstInt32 index, Vst2::VstIntPtr value, void* ptr, float opt)
+Vst2::VstIntPtr VSTCALLBACK
+    answerForHost (Vst2::AEffect* effect, Vst2::VstInt32 opcode, Vst2::VstInt32 index, Vst2::VstIntPtr value, void* ptr, float opt)
 {
     if (opcode == Vst2::audioMasterGetTime)
         return 0;
@@ -37,13 +38,24 @@ Vst2::VstIntPtr VSTCALLBACK answerForHost (Vst2::AEffect* effect, Vst2::VstInt32
     return host != nullptr ? host (effect, opcode, index, value, ptr, opt) : 0;
 }
 
-Vst2::VstIntPtr passOn (Vst2::AEffect* effect, Vst2::VstInt32 opcode, Vst2::VstInt32 index = 0, Vst2::VstIntPtr value = 0, void* ptr = nullptr, float opt = 0.0f)
+Vst2::VstIntPtr passOn (Vst2::AEffect* effect,
+                        Vst2::VstInt32 opcode,
+                        Vst2::VstInt32 index = 0,
+                        Vst2::VstIntPtr value = 0,
+                        void* ptr = nullptr,
+                        float opt = 0.0f)
 {
     return juceDispatcher.load() (effect, opcode, index, value, ptr, opt);
 }
 
 template <typename Value>
-Vst2::VstIntPtr announce (Vst2::AEffect* effect, bool resumed, std::optional<Value>& announced, Value announcement, Vst2::VstInt32 opcode, Vst2::VstIntPtr value, float opt)
+Vst2::VstIntPtr announce (Vst2::AEffect* effect,
+                          bool resumed,
+                          std::optional<Value>& announced,
+                          Value announcement,
+                          Vst2::VstInt32 opcode,
+                          Vst2::VstIntPtr value,
+                          float opt)
 {
     const auto reprepare = resumed && announced != announcement;
     announced = announcement;
@@ -73,7 +85,8 @@ Vst2::VstIntPtr close (Vst2::AEffect* effect, Vst2::VstInt32 index, Vst2::VstInt
     return answer;
 }
 
-Vst2::VstIntPtr VSTCALLBACK dispatchFromHost (Vst2::AEffect* effect, Vst2::VstInt32 opcode, Vst2::VstInt32 index, Vst2::VstIntPtr value, void* ptr, float opt)
+Vst2::VstIntPtr VSTCALLBACK
+    dispatchFromHost (Vst2::AEffect* effect, Vst2::VstInt32 opcode, Vst2::VstInt32 index, Vst2::VstIntPtr value, void* ptr, float opt)
 {
     switch (opcode)
     {
@@ -138,18 +151,12 @@ Vst2::AEffect* create (Vst2::audioMasterCallback host)
 
 KALVOREN_VST2_ENTRY Vst2::AEffect* VSTPluginMain (Vst2::audioMasterCallback host);
 
-KALVOREN_VST2_ENTRY Vst2::AEffect* VSTPluginMain (Vst2::audioMasterCallback host)
-{
-    return create (host);
-}
+KALVOREN_VST2_ENTRY Vst2::AEffect* VSTPluginMain (Vst2::audioMasterCallback host) { return create (host); }
 
 #ifndef _WIN32
 // The name hosts from before VST 2.4 look for on Linux. C++ reserves the name main, hence
 // the assembler label.
 KALVOREN_VST2_ENTRY Vst2::AEffect* legacyVstEntry (Vst2::audioMasterCallback host) asm("main");
 
-KALVOREN_VST2_ENTRY Vst2::AEffect* legacyVstEntry (Vst2::audioMasterCallback host)
-{
-    return create (host);
-}
+KALVOREN_VST2_ENTRY Vst2::AEffect* legacyVstEntry (Vst2::audioMasterCallback host) { return create (host); }
 #endif

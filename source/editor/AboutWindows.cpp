@@ -5,10 +5,7 @@
 
 namespace
 {
-bool isJapanese (const juce::String& displayLanguage)
-{
-    return displayLanguage.startsWith ("ja");
-}
+bool isJapanese (const juce::String& displayLanguage) { return displayLanguage.startsWith ("ja"); }
 } // namespace
 
 AboutWindows::AboutText AboutWindows::aboutTextFor (const juce::String& language)
@@ -45,7 +42,10 @@ AboutWindows::PromptText AboutWindows::promptTextFor (const juce::String& langua
     return { "New Kalvoren is released", "Do you want to get the new version ? ", "Yes, open the webpage", "No, check later" };
 }
 
-AboutWindows::AboutWindows (std::unique_ptr<juce::AlertWindow>& aboutPanelHolder, std::unique_ptr<juce::AlertWindow>& updatePromptHolder, const EditorEnvironment& environmentToUse, const juce::URL& siteToOpen)
+AboutWindows::AboutWindows (std::unique_ptr<juce::AlertWindow>& aboutPanelHolder,
+                            std::unique_ptr<juce::AlertWindow>& updatePromptHolder,
+                            const EditorEnvironment& environmentToUse,
+                            const juce::URL& siteToOpen)
     : aboutPanel (aboutPanelHolder)
     , updatePrompt (updatePromptHolder)
     , environment (environmentToUse)
@@ -72,13 +72,16 @@ void AboutWindows::showAboutWindow (const AboutText& about)
 
     // The window may be replaced or destroyed with the editor before its callback runs.
     juce::Component::SafePointer<juce::AlertWindow> window (aboutPanel.get());
-    aboutPanel->enterModalState (true, juce::ModalCallbackFunction::create ([window] (int result)
-                                                                            {
-                                                                                if (window != nullptr)
-                                                                                {
-                                                                                    window->exitModalState (result);
-                                                                                    window->setVisible (false);
-                                                                                } }),
+    aboutPanel->enterModalState (true,
+                                 juce::ModalCallbackFunction::create (
+                                     [window] (int result)
+                                     {
+                                         if (window != nullptr)
+                                         {
+                                             window->exitModalState (result);
+                                             window->setVisible (false);
+                                         }
+                                     }),
                                  false);
     aboutPanel->grabKeyboardFocus();
 }
@@ -95,10 +98,13 @@ void AboutWindows::showUpdatePrompt (const juce::String& language, const AboutTe
     // A prompt destroyed before its callback runs (replaced, or gone with the editor and so
     // with this object) answers nothing; while it exists, so does this object.
     juce::Component::SafePointer<juce::AlertWindow> prompt (updatePrompt.get());
-    updatePrompt->enterModalState (true, juce::ModalCallbackFunction::create ([this, prompt, about] (int result)
-                                                                              {
-                                                                                  if (prompt != nullptr)
-                                                                                      answerUpdatePrompt (result, about); }),
+    updatePrompt->enterModalState (true,
+                                   juce::ModalCallbackFunction::create (
+                                       [this, prompt, about] (int result)
+                                       {
+                                           if (prompt != nullptr)
+                                               answerUpdatePrompt (result, about);
+                                       }),
                                    false);
     updatePrompt->grabKeyboardFocus();
 }

@@ -36,7 +36,10 @@ public:
     /** Title, message and button labels of the update prompt for a display language. */
     static PromptText promptTextFor (const juce::String& displayLanguage);
 
-    AboutWindows (std::unique_ptr<juce::AlertWindow>& aboutPanel, std::unique_ptr<juce::AlertWindow>& updatePrompt, const EditorEnvironment&, const juce::URL& site);
+    AboutWindows (std::unique_ptr<juce::AlertWindow>& aboutPanel,
+                  std::unique_ptr<juce::AlertWindow>& updatePrompt,
+                  const EditorEnvironment&,
+                  const juce::URL& site);
 
     /** Shows the About window, or the update prompt first while an update is available. */
     void show (bool updateAvailable);

@@ -21,8 +21,7 @@ private:
 juce::AccessibilityActions pressActions (juce::Button& button)
 {
     // Both go through the button's click, so a toggle reaches its listeners as a mouse click does.
-    auto click = [&button]
-    { button.triggerClick(); };
+    auto click = [&button] { button.triggerClick(); };
     auto actions = juce::AccessibilityActions().addAction (juce::AccessibilityActionType::press, click);
 
     if (button.isToggleable())
@@ -43,7 +42,10 @@ class ButtonHandler : public juce::AccessibilityHandler
 {
 public:
     explicit ButtonHandler (juce::Button& buttonToWrap)
-        : AccessibilityHandler (buttonToWrap, buttonToWrap.isToggleable() ? juce::AccessibilityRole::toggleButton : juce::AccessibilityRole::button, pressActions (buttonToWrap), valueOf (buttonToWrap))
+        : AccessibilityHandler (buttonToWrap,
+                                buttonToWrap.isToggleable() ? juce::AccessibilityRole::toggleButton : juce::AccessibilityRole::button,
+                                pressActions (buttonToWrap),
+                                valueOf (buttonToWrap))
         , button (buttonToWrap)
     {
     }

@@ -20,7 +20,9 @@ bool contains (const std::vector<Control*>& controls, const juce::Component* com
 }
 } // namespace
 
-ControlKeys::ControlKeys (juce::Component& faceToServe, std::vector<juce::Slider*> slidersToServe, std::vector<juce::Button*> buttonsToServe)
+ControlKeys::ControlKeys (juce::Component& faceToServe,
+                          std::vector<juce::Slider*> slidersToServe,
+                          std::vector<juce::Button*> buttonsToServe)
     : face (faceToServe)
     , sliders (std::move (slidersToServe))
     , buttons (std::move (buttonsToServe))

@@ -7,7 +7,15 @@ CustomLookAndFeel::CustomLookAndFeel (ScaledArtwork::Asset knobCap, float pivotX
 {
 }
 
-void CustomLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPosProportional, float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider)
+void CustomLookAndFeel::drawRotarySlider (juce::Graphics& g,
+                                          int x,
+                                          int y,
+                                          int width,
+                                          int height,
+                                          float sliderPosProportional,
+                                          float rotaryStartAngle,
+                                          float rotaryEndAngle,
+                                          juce::Slider& slider)
 {
     if (! knob.has_value())
     {

@@ -1,5 +1,3 @@
 #include "CustomLookAndFeel_EnableBtn.h"
 
-void CustomLookAndFeel_EnableBtn::drawTickBox (juce::Graphics&, juce::Component&, float, float, float, float, bool, bool, bool, bool)
-{
-}
+void CustomLookAndFeel_EnableBtn::drawTickBox (juce::Graphics&, juce::Component&, float, float, float, float, bool, bool, bool, bool) {}

@@ -11,7 +11,16 @@ class CustomLookAndFeel_EnableBtn : public CustomLookAndFeel
 public:
     CustomLookAndFeel_EnableBtn() = default;
 
-    void drawTickBox (juce::Graphics&, juce::Component&, float x, float y, float w, float h, bool ticked, bool isEnabled, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+    void drawTickBox (juce::Graphics&,
+                      juce::Component&,
+                      float x,
+                      float y,
+                      float w,
+                      float h,
+                      bool ticked,
+                      bool isEnabled,
+                      bool shouldDrawButtonAsHighlighted,
+                      bool shouldDrawButtonAsDown) override;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CustomLookAndFeel_EnableBtn)

@@ -2,7 +2,16 @@
 
 #include "ScaledArtwork.h"
 
-void CustomLookAndFeel_MainSlider::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos, float minSliderPos, float maxSliderPos, juce::Slider::SliderStyle style, juce::Slider& slider)
+void CustomLookAndFeel_MainSlider::drawLinearSlider (juce::Graphics& g,
+                                                     int x,
+                                                     int y,
+                                                     int width,
+                                                     int height,
+                                                     float sliderPos,
+                                                     float minSliderPos,
+                                                     float maxSliderPos,
+                                                     juce::Slider::SliderStyle style,
+                                                     juce::Slider& slider)
 {
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
 

@@ -18,10 +18,7 @@ FocusOutline::FocusOutline (juce::Component& faceToPaint, std::vector<juce::Comp
     juce::Desktop::getInstance().addFocusChangeListener (this);
 }
 
-FocusOutline::~FocusOutline()
-{
-    juce::Desktop::getInstance().removeFocusChangeListener (this);
-}
+FocusOutline::~FocusOutline() { juce::Desktop::getInstance().removeFocusChangeListener (this); }
 
 juce::Component* FocusOutline::getOutlinedControl() const
 {

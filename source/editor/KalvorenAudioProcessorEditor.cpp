@@ -21,10 +21,7 @@ constexpr int meterRightX = 108;
 constexpr int meterBottom = 341;
 
 // The parameter classes hide getValue; the base class offers it for the host's 0-to-1 view.
-float currentValue (const juce::AudioProcessorParameter& parameter)
-{
-    return parameter.getValue();
-}
+float currentValue (const juce::AudioProcessorParameter& parameter) { return parameter.getValue(); }
 
 void showParameterError (const juce::String& parameterID)
 {
@@ -43,16 +40,38 @@ KalvorenAudioProcessorEditor::KalvorenAudioProcessorEditor (KalvorenAudioProcess
 {
 }
 
-KalvorenAudioProcessorEditor::KalvorenAudioProcessorEditor (KalvorenAudioProcessor& p, const juce::URL& siteToUse, const EditorEnvironment& environmentToUse)
+KalvorenAudioProcessorEditor::KalvorenAudioProcessorEditor (KalvorenAudioProcessor& p,
+                                                            const juce::URL& siteToUse,
+                                                            const EditorEnvironment& environmentToUse)
     : AudioProcessorEditor (p)
     , kalvorenProcessor (p)
     , site (siteToUse)
     , environment (environmentToUse)
     , sliderBindings { {
-          { levelSlider, ParameterTable::level, juce::Slider::LinearVertical, levelLookAndFeel, makeLook<CustomLookAndFeel_MainSlider>, levelDisplay },
-          { senseSlider, ParameterTable::sense, juce::Slider::RotaryHorizontalVerticalDrag, senseLookAndFeel, makeLook<CustomLookAndFeel_SenseSlider>, senseDisplay },
-          { amountSlider, ParameterTable::amount, juce::Slider::RotaryHorizontalVerticalDrag, amountLookAndFeel, makeLook<CustomLookAndFeel_AmountSlider>, amountDisplay },
-          { sideChainSlider, ParameterTable::sideChain, juce::Slider::RotaryHorizontalVerticalDrag, sideChainLookAndFeel, makeLook<CustomLookAndFeel_SideChainSlider>, sideChainDisplay },
+          { levelSlider,
+            ParameterTable::level,
+            juce::Slider::LinearVertical,
+            levelLookAndFeel,
+            makeLook<CustomLookAndFeel_MainSlider>,
+            levelDisplay },
+          { senseSlider,
+            ParameterTable::sense,
+            juce::Slider::RotaryHorizontalVerticalDrag,
+            senseLookAndFeel,
+            makeLook<CustomLookAndFeel_SenseSlider>,
+            senseDisplay },
+          { amountSlider,
+            ParameterTable::amount,
+            juce::Slider::RotaryHorizontalVerticalDrag,
+            amountLookAndFeel,
+            makeLook<CustomLookAndFeel_AmountSlider>,
+            amountDisplay },
+          { sideChainSlider,
+            ParameterTable::sideChain,
+            juce::Slider::RotaryHorizontalVerticalDrag,
+            sideChainLookAndFeel,
+            makeLook<CustomLookAndFeel_SideChainSlider>,
+            sideChainDisplay },
       } }
 {
     enableButton.setToggleState (true, juce::dontSendNotification);
@@ -94,7 +113,19 @@ KalvorenAudioProcessorEditor::KalvorenAudioProcessorEditor (KalvorenAudioProcess
 
     // The badge is drawn by its look-and-feel, but an image button only paints while it holds a valid image.
     const auto badgeImage = ScaledArtwork::get (ScaledArtwork::Asset::amountKnob, 1);
-    noticeButton.setImages (false, false, false, badgeImage, 1.0f, juce::Colours::transparentBlack, badgeImage, 1.0f, juce::Colours::transparentBlack, badgeImage, 1.0f, juce::Colours::transparentBlack, 0.0f);
+    noticeButton.setImages (false,
+                            false,
+                            false,
+                            badgeImage,
+                            1.0f,
+                            juce::Colours::transparentBlack,
+                            badgeImage,
+                            1.0f,
+                            juce::Colours::transparentBlack,
+                            badgeImage,
+                            1.0f,
+                            juce::Colours::transparentBlack,
+                            0.0f);
 
     // Every pixel is painted, so nothing behind needs drawing first; on Windows a window that
     // is not opaque becomes a layered one, which a host's child window cannot show.
@@ -198,10 +229,24 @@ void KalvorenAudioProcessorEditor::bindSlider (SliderBinding& binding, juce::Aud
 void KalvorenAudioProcessorEditor::makeAccessible()
 {
     const auto meterColumn = [] (int columnX)
-    { return juce::Rectangle<int> (columnX, meterBottom - MeterBallistics::fullHeight, ScaledArtwork::bounds (ScaledArtwork::Asset::meterLeds).getWidth(), MeterBallistics::fullHeight); };
+    {
+        return juce::Rectangle<int> (columnX,
+                                     meterBottom - MeterBallistics::fullHeight,
+                                     ScaledArtwork::bounds (ScaledArtwork::Asset::meterLeds).getWidth(),
+                                     MeterBallistics::fullHeight);
+    };
 
     using Access = KeyboardAndReaderAccess;
-    access = std::make_unique<Access> (*this, Access::Controls { enableButton, { Access::SliderFacts { levelSlider, ParameterTable::level }, { senseSlider, ParameterTable::sense }, { amountSlider, ParameterTable::amount }, { sideChainSlider, ParameterTable::sideChain } }, logoButton, noticeButton, { Access::MeterFacts { kalvorenProcessor.meterLeft, meterColumn (meterLeftX) }, { kalvorenProcessor.meterRight, meterColumn (meterRightX) } } });
+    access = std::make_unique<Access> (*this,
+                                       Access::Controls { enableButton,
+                                                          { Access::SliderFacts { levelSlider, ParameterTable::level },
+                                                            { senseSlider, ParameterTable::sense },
+                                                            { amountSlider, ParameterTable::amount },
+                                                            { sideChainSlider, ParameterTable::sideChain } },
+                                                          logoButton,
+                                                          noticeButton,
+                                                          { Access::MeterFacts { kalvorenProcessor.meterLeft, meterColumn (meterLeftX) },
+                                                            { kalvorenProcessor.meterRight, meterColumn (meterRightX) } } });
 }
 
 void KalvorenAudioProcessorEditor::resized()
@@ -242,10 +287,12 @@ void KalvorenAudioProcessorEditor::showZoomMenu()
         menu.addItem (percent, juce::String (percent) + " %", true, percent == userZoomPercent);
 
     juce::Component::SafePointer<KalvorenAudioProcessorEditor> editor (this);
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withMousePosition(), [editor] (int chosen)
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withMousePosition(),
+                        [editor] (int chosen)
                         {
                             if (editor != nullptr && chosen != 0)
-                                editor->setUserZoom (chosen); });
+                                editor->setUserZoom (chosen);
+                        });
 }
 
 void KalvorenAudioProcessorEditor::setUserZoom (int percent)
@@ -302,10 +349,7 @@ void KalvorenAudioProcessorEditor::buttonClicked (juce::Button* button)
     parameter->endChangeGesture();
 }
 
-void KalvorenAudioProcessorEditor::showAboutPanel()
-{
-    aboutWindows.show (updateAvailable.load());
-}
+void KalvorenAudioProcessorEditor::showAboutPanel() { aboutWindows.show (updateAvailable.load()); }
 
 void KalvorenAudioProcessorEditor::timerCallback()
 {
@@ -369,7 +413,10 @@ void KalvorenAudioProcessorEditor::drawMeter (juce::Graphics& g, int columnX, st
 {
     const int h = MeterBallistics::step (target, shown);
     const auto leds = ScaledArtwork::bounds (ScaledArtwork::Asset::meterLeds);
-    ScaledArtwork::draw (g, ScaledArtwork::Asset::meterLeds, { columnX, meterBottom - h, leds.getWidth(), h }, { 0, leds.getHeight() - h, leds.getWidth(), h });
+    ScaledArtwork::draw (g,
+                         ScaledArtwork::Asset::meterLeds,
+                         { columnX, meterBottom - h, leds.getWidth(), h },
+                         { 0, leds.getHeight() - h, leds.getWidth(), h });
 }
 
 void KalvorenAudioProcessorEditor::drawNumber (juce::Graphics& g, int x, int y, int width, double value, bool showSign)

@@ -29,7 +29,10 @@ void describe (juce::Component& control, const ParameterInfo& parameter)
 {
     for (const auto& w : words)
         if (&w.parameter == &parameter)
-            describe (control, w.title, juce::String (w.help) + ", from " + AccessibleSlider::formatUnits (parameter, 0.0) + " to " + AccessibleSlider::formatUnits (parameter, 1.0) + ".");
+            describe (control,
+                      w.title,
+                      juce::String (w.help) + ", from " + AccessibleSlider::formatUnits (parameter, 0.0) + " to "
+                          + AccessibleSlider::formatUnits (parameter, 1.0) + ".");
 }
 } // namespace
 

@@ -4,8 +4,7 @@
 
 int MeterBallistics::step (std::int32_t target, std::int32_t& shown) noexcept
 {
-    const double m = target > shown ? (double) shown * (1.0 - 0.99) + (double) target * 0.99
-                                    : (double) shown * 0.9 + (double) target * 0.1;
+    const double m = target > shown ? (double) shown * (1.0 - 0.99) + (double) target * 0.99 : (double) shown * 0.9 + (double) target * 0.1;
     const auto t = (int) std::round (m);
 
     shown = (std::int32_t) m;

@@ -40,5 +40,9 @@ juce::String MeterReadout::describe (const juce::String& title, int lit)
 
 std::unique_ptr<juce::AccessibilityHandler> MeterReadout::createAccessibilityHandler()
 {
-    return std::make_unique<juce::AccessibilityHandler> (*this, juce::AccessibilityRole::progressBar, juce::AccessibilityActions {}, juce::AccessibilityHandler::Interfaces { std::make_unique<SegmentsValue> (*this, segments) });
+    return std::make_unique<juce::AccessibilityHandler> (
+        *this,
+        juce::AccessibilityRole::progressBar,
+        juce::AccessibilityActions {},
+        juce::AccessibilityHandler::Interfaces { std::make_unique<SegmentsValue> (*this, segments) });
 }

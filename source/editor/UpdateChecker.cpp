@@ -58,15 +58,9 @@ UpdateChecker::~UpdateChecker()
     clearSingletonInstance();
 }
 
-juce::URL UpdateChecker::makerSite()
-{
-    return juce::URL (JucePlugin_ManufacturerWebsite);
-}
+juce::URL UpdateChecker::makerSite() { return juce::URL (JucePlugin_ManufacturerWebsite); }
 
-juce::String UpdateChecker::version()
-{
-    return JucePlugin_VersionString;
-}
+juce::String UpdateChecker::version() { return JucePlugin_VersionString; }
 
 bool UpdateChecker::startCheck (const juce::URL& site, std::shared_ptr<std::atomic<bool>> updateAvailable)
 {

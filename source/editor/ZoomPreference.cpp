@@ -36,7 +36,9 @@ ZoomPreference::ZoomPreference (const juce::File& settingsFile)
 
 juce::File ZoomPreference::defaultFile()
 {
-    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("VARNE-AUDIO").getChildFile ("Kalvoren.settings");
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+        .getChildFile ("VARNE-AUDIO")
+        .getChildFile ("Kalvoren.settings");
 }
 
 int ZoomPreference::load() const

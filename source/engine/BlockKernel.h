@@ -41,8 +41,7 @@ struct Channels
 
     Channels advancedBy (int frames) const noexcept
     {
-        const auto advance = [frames] (auto* p)
-        { return p != nullptr ? p + frames : nullptr; };
+        const auto advance = [frames] (auto* p) { return p != nullptr ? p + frames : nullptr; };
         return { advance (left), advance (right), advance (sideLeft), advance (sideRight) };
     }
 };

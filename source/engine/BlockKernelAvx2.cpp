@@ -16,7 +16,4 @@ void processDouble (const Constants& k, State& s, Scratch& c, const Channels<dou
 }
 } // namespace
 
-BlockKernel::Entry BlockKernel::avx2Entry() noexcept
-{
-    return { processFloat, processDouble };
-}
+BlockKernel::Entry BlockKernel::avx2Entry() noexcept { return { processFloat, processDouble }; }

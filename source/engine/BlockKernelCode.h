@@ -18,10 +18,7 @@ namespace
 using namespace BlockKernel;
 
 /** A parameter value as the kernel may use it: hosts can set anything, NaN included. */
-inline double usableParameter (double value) noexcept
-{
-    return value >= 0.0 ? (value <= 1.0 ? value : 1.0) : 0.0;
-}
+inline double usableParameter (double value) noexcept { return value >= 0.0 ? (value <= 1.0 ? value : 1.0) : 0.0; }
 
 inline double larger (double a, double b) noexcept { return a > b ? a : b; }
 
@@ -57,7 +54,8 @@ struct ChunkKernel
         {
             const auto level = Wide::load (c.level + i);
             const auto sense = Wide::load (c.sense + i);
-            const bool unchanged = ! Wide::any (Wide::bitOr (Wide::notEqual (level, Wide::broadcast (s.convertedLevel)), Wide::notEqual (sense, Wide::broadcast (s.convertedSense))));
+            const bool unchanged = ! Wide::any (Wide::bitOr (Wide::notEqual (level, Wide::broadcast (s.convertedLevel)),
+                                                             Wide::notEqual (sense, Wide::broadcast (s.convertedSense))));
 
             if (unchanged || i + lanes > n)
             {
@@ -134,7 +132,9 @@ struct ChunkKernel
     static Vector clean (Vector x) noexcept
     {
         const auto magnitude = Wide::abs (x);
-        return Wide::bitAnd (x, Wide::bitAnd (Wide::greaterOrEqual (magnitude, Wide::broadcast (tinySample)), Wide::lessOrEqual (magnitude, Wide::broadcast (largestSample))));
+        return Wide::bitAnd (x,
+                             Wide::bitAnd (Wide::greaterOrEqual (magnitude, Wide::broadcast (tinySample)),
+                                           Wide::lessOrEqual (magnitude, Wide::broadcast (largestSample))));
     }
 
     template <typename Sample>
@@ -214,8 +214,7 @@ struct ChunkKernel
         const auto amount = Wide::load (c.amount + i);
         const auto peak = Wide::load (c.peakEnvelope + i);
         const auto full = Wide::equal (amount, one);
-        const auto ratio = [&]
-        { return Wide::min (Wide::broadcast (maximumBoostGain), Wide::div (targetGain, peak)); };
+        const auto ratio = [&] { return Wide::min (Wide::broadcast (maximumBoostGain), Wide::div (targetGain, peak)); };
 
         if (! Wide::any (Wide::bitAndNot (full, Wide::bitAnd (Wide::notEqual (amount, zero), Wide::notEqual (gate, zero)))))
             return Wide::any (full) ? Wide::select (full, ratio(), one) : one;
@@ -239,8 +238,7 @@ struct ChunkKernel
             return one;
 
         const auto full = Wide::equal (sideChain, one);
-        const auto ratio = [&]
-        { return Wide::div (side, targetGain); };
+        const auto ratio = [&] { return Wide::div (side, targetGain); };
         Vector lift;
 
         if (Wide::any (Wide::bitAndNot (full, lifting)))

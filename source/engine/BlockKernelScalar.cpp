@@ -17,7 +17,4 @@ void processDouble (const Constants& k, State& s, Scratch& c, const Channels<dou
 }
 } // namespace
 
-BlockKernel::Entry BlockKernel::scalarEntry() noexcept
-{
-    return { processFloat, processDouble };
-}
+BlockKernel::Entry BlockKernel::scalarEntry() noexcept { return { processFloat, processDouble }; }

@@ -34,8 +34,7 @@ struct RecursionsAvx2
                       join (_mm_loadu_pd (s.lowPassX2), zero),
                       join (_mm_loadu_pd (s.lowPassY1), zero),
                       join (_mm_loadu_pd (s.lowPassY2), zero) };
-        const auto sample = [&c] (int frame)
-        { return _mm_load_pd (c.detectorInput + 2 * frame); };
+        const auto sample = [&c] (int frame) { return _mm_load_pd (c.detectorInput + 2 * frame); };
         const auto lastX = sample (n - 1), previousX = n > 1 ? sample (n - 2) : _mm_loadu_pd (s.lowPassX1);
         FollowerSteps followers (k.followers, s);
 
@@ -88,7 +87,10 @@ private:
     /** Both filters' outputs for the input in, in the formulas' order; tiny values become 0. */
     static __m256d step (const Filters& f, __m256d in, __m256d in1, __m256d in2, __m256d out1, __m256d out2) noexcept
     {
-        const auto y = _mm256_sub_pd (_mm256_sub_pd (_mm256_add_pd (_mm256_add_pd (_mm256_mul_pd (f.b0, in), _mm256_mul_pd (f.b1, in1)), _mm256_mul_pd (f.b2, in2)), _mm256_mul_pd (f.a1, out1)), _mm256_mul_pd (f.a2, out2));
+        const auto y = _mm256_sub_pd (
+            _mm256_sub_pd (_mm256_add_pd (_mm256_add_pd (_mm256_mul_pd (f.b0, in), _mm256_mul_pd (f.b1, in1)), _mm256_mul_pd (f.b2, in2)),
+                           _mm256_mul_pd (f.a1, out1)),
+            _mm256_mul_pd (f.a2, out2));
         return VectorAvx2::bitAnd (y, VectorAvx2::greaterOrEqual (VectorAvx2::abs (y), VectorAvx2::broadcast (BlockKernel::tinySample)));
     }
 

@@ -37,10 +37,12 @@ private:
     {
         const double* lp = k.lowPass;
         const double* hp = k.highPass;
-        const double low = withoutTinyValue ((((lp[0] * x + lp[1] * s.lowPassX1[ch]) + lp[2] * s.lowPassX2[ch]) - lp[3] * s.lowPassY1[ch]) - lp[4] * s.lowPassY2[ch]);
+        const double low = withoutTinyValue ((((lp[0] * x + lp[1] * s.lowPassX1[ch]) + lp[2] * s.lowPassX2[ch]) - lp[3] * s.lowPassY1[ch])
+                                             - lp[4] * s.lowPassY2[ch]);
 
         // The high-pass filter's input memories are the low-pass filter's output memories.
-        const double high = withoutTinyValue ((((hp[0] * low + hp[1] * s.lowPassY1[ch]) + hp[2] * s.lowPassY2[ch]) - hp[3] * s.highPassY1[ch]) - hp[4] * s.highPassY2[ch]);
+        const double high = withoutTinyValue (
+            (((hp[0] * low + hp[1] * s.lowPassY1[ch]) + hp[2] * s.lowPassY2[ch]) - hp[3] * s.highPassY1[ch]) - hp[4] * s.highPassY2[ch]);
 
         s.lowPassX2[ch] = s.lowPassX1[ch];
         s.lowPassX1[ch] = x;
@@ -51,9 +53,6 @@ private:
         return high;
     }
 
-    static double withoutTinyValue (double v) noexcept
-    {
-        return VectorScalar::abs (v) >= BlockKernel::tinySample ? v : 0.0;
-    }
+    static double withoutTinyValue (double v) noexcept { return VectorScalar::abs (v) >= BlockKernel::tinySample ? v : 0.0; }
 };
 } // namespace

@@ -15,8 +15,7 @@ struct RecursionsSse2
 {
     static void run (const BlockKernel::Constants& k, BlockKernel::State& s, BlockKernel::Scratch& c, int n) noexcept
     {
-        const auto coefficient = [] (const double* biquad, int index)
-        { return _mm_set1_pd (biquad[index]); };
+        const auto coefficient = [] (const double* biquad, int index) { return _mm_set1_pd (biquad[index]); };
         const auto lowB0 = coefficient (k.lowPass, 0), lowB1 = coefficient (k.lowPass, 1), lowB2 = coefficient (k.lowPass, 2);
         const auto lowA1 = coefficient (k.lowPass, 3), lowA2 = coefficient (k.lowPass, 4);
         const auto highB0 = coefficient (k.highPass, 0), highB1 = coefficient (k.highPass, 1), highB2 = coefficient (k.highPass, 2);
@@ -32,10 +31,16 @@ struct RecursionsSse2
             followers.followInputs (c, i);
 
             const auto x = _mm_load_pd (c.detectorInput + 2 * i);
-            const auto low = withoutTinyValues (_mm_sub_pd (_mm_sub_pd (_mm_add_pd (_mm_add_pd (_mm_mul_pd (lowB0, x), _mm_mul_pd (lowB1, lowX1)), _mm_mul_pd (lowB2, lowX2)), _mm_mul_pd (lowA1, lowY1)), _mm_mul_pd (lowA2, lowY2)));
+            const auto low = withoutTinyValues (_mm_sub_pd (
+                _mm_sub_pd (_mm_add_pd (_mm_add_pd (_mm_mul_pd (lowB0, x), _mm_mul_pd (lowB1, lowX1)), _mm_mul_pd (lowB2, lowX2)),
+                            _mm_mul_pd (lowA1, lowY1)),
+                _mm_mul_pd (lowA2, lowY2)));
 
             // The high-pass filter's input memories are the low-pass filter's output memories.
-            const auto high = withoutTinyValues (_mm_sub_pd (_mm_sub_pd (_mm_add_pd (_mm_add_pd (_mm_mul_pd (highB0, low), _mm_mul_pd (highB1, lowY1)), _mm_mul_pd (highB2, lowY2)), _mm_mul_pd (highA1, highY1)), _mm_mul_pd (highA2, highY2)));
+            const auto high = withoutTinyValues (_mm_sub_pd (
+                _mm_sub_pd (_mm_add_pd (_mm_add_pd (_mm_mul_pd (highB0, low), _mm_mul_pd (highB1, lowY1)), _mm_mul_pd (highB2, lowY2)),
+                            _mm_mul_pd (highA1, highY1)),
+                _mm_mul_pd (highA2, highY2)));
 
             lowX2 = lowX1;
             lowX1 = x;

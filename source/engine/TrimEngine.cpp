@@ -43,10 +43,7 @@ TrimEngine::BiquadCoefficients designDetectorFilter (Response response, double t
     return c;
 }
 
-BlockKernel::DecibelMap mapOf (const TrimEngine::DecibelRange& range)
-{
-    return { range.atZero, range.atOne - range.atZero };
-}
+BlockKernel::DecibelMap mapOf (const TrimEngine::DecibelRange& range) { return { range.atZero, range.atOne - range.atZero }; }
 
 /** b0, b1, b2, a1, a2 divided by a0, as the kernel reads them. */
 void normalise (const TrimEngine::BiquadCoefficients& c, double (&normalised)[5])
@@ -162,11 +159,24 @@ void TrimEngine::processChunk (const Channels<double>& channels, int numFrames, 
     kernel.processDouble (constants, state, scratch, channels, numFrames, peaks);
 }
 
-void TrimEngine::processSample (double inL, double inR, double sideL, double sideR, double& outL, double& outR, double level, double sense, double amount, double sideChain, bool mono) noexcept
+void TrimEngine::processSample (double inL,
+                                double inR,
+                                double sideL,
+                                double sideR,
+                                double& outL,
+                                double& outR,
+                                double level,
+                                double sense,
+                                double amount,
+                                double sideChain,
+                                bool mono) noexcept
 {
     double left = inL, right = inR;
-    processBlock (Channels<double> { &left, mono ? nullptr : &right, &sideL, &sideR }, 1, [&] (int)
-                  { return Parameters { level, sense, amount, sideChain }; });
+    processBlock (Channels<double> { &left, mono ? nullptr : &right, &sideL, &sideR },
+                  1,
+                  [&] (int) {
+                      return Parameters { level, sense, amount, sideChain };
+                  });
     outL = left;
 
     if (! mono)

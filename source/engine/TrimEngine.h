@@ -90,7 +90,17 @@ public:
         In mono the caller passes the single main sample as both inL and inR, and only outL
         is written. The outputs may alias the inputs.
     */
-    void processSample (double inL, double inR, double sideL, double sideR, double& outL, double& outR, double level, double sense, double amount, double sideChain, bool mono) noexcept;
+    void processSample (double inL,
+                        double inR,
+                        double sideL,
+                        double sideR,
+                        double& outL,
+                        double& outR,
+                        double level,
+                        double sense,
+                        double amount,
+                        double sideChain,
+                        bool mono) noexcept;
 
     /** The instruction sets the block kernel is built for; all give the same results.
         Scalar is plain C++ and built everywhere; SSE2 and AVX2 only for x86-64.

@@ -24,7 +24,8 @@ struct VectorMath
         const auto halve = Ops::greater (m, Ops::broadcast (sqrtTwo));
         m = Ops::select (halve, Ops::mul (m, Ops::broadcast (0.5)), m);
         const auto biasedExponent = Ops::addBits (Ops::shiftRight52 (bits), Ops::andBits (Ops::bitsOf (halve), Ops::broadcastBits (1)));
-        const auto k = Ops::sub (Ops::fromBits (Ops::addBits (biasedExponent, Ops::broadcastBits (roundingMagicBits - exponentBias))), Ops::broadcast (roundingMagic));
+        const auto k = Ops::sub (Ops::fromBits (Ops::addBits (biasedExponent, Ops::broadcastBits (roundingMagicBits - exponentBias))),
+                                 Ops::broadcast (roundingMagic));
 
         // log (1 + f) = 2 atanh (s) with s = f / (2 + f), arranged so that the large part f
         // is added last and exactly.
@@ -56,20 +57,27 @@ struct VectorMath
         // e^r = 1 + (r + r^2 (1/2! + r/3! + ... + r^11/13!)): the Taylor series to r^13, whose
         // first omitted term is below 1e-17 relative, with the small terms summed first.
         const auto r2 = Ops::mul (r, r), r4 = Ops::mul (r2, r2);
-        const auto a0 = Ops::add (pair (inverseFactorial (2), inverseFactorial (3), r), Ops::mul (pair (inverseFactorial (4), inverseFactorial (5), r), r2));
-        const auto a1 = Ops::add (pair (inverseFactorial (6), inverseFactorial (7), r), Ops::mul (pair (inverseFactorial (8), inverseFactorial (9), r), r2));
-        const auto a2 = Ops::add (pair (inverseFactorial (10), inverseFactorial (11), r), Ops::mul (pair (inverseFactorial (12), inverseFactorial (13), r), r2));
+        const auto a0 = Ops::add (pair (inverseFactorial (2), inverseFactorial (3), r),
+                                  Ops::mul (pair (inverseFactorial (4), inverseFactorial (5), r), r2));
+        const auto a1 = Ops::add (pair (inverseFactorial (6), inverseFactorial (7), r),
+                                  Ops::mul (pair (inverseFactorial (8), inverseFactorial (9), r), r2));
+        const auto a2 = Ops::add (pair (inverseFactorial (10), inverseFactorial (11), r),
+                                  Ops::mul (pair (inverseFactorial (12), inverseFactorial (13), r), r2));
         const auto higher = Ops::add (Ops::add (a0, Ops::mul (a1, r4)), Ops::mul (a2, Ops::mul (r4, r4)));
         const auto series = Ops::add (Ops::broadcast (1.0), Ops::add (r, Ops::mul (r2, higher)));
 
-        const auto exponent = Ops::addBits (Ops::subBits (Ops::bitsOf (rounded), Ops::broadcastBits (roundingMagicBits)), Ops::broadcastBits (exponentBias));
+        const auto exponent =
+            Ops::addBits (Ops::subBits (Ops::bitsOf (rounded), Ops::broadcastBits (roundingMagicBits)), Ops::broadcastBits (exponentBias));
         return Ops::mul (series, Ops::fromBits (Ops::shiftLeft52 (exponent)));
     }
 
 private:
     // The polynomials are evaluated in Estrin's scheme, pairs of terms combined by powers of
     // the argument, which keeps the chain of dependent operations short.
-    static Vector pair (double c0, double c1, Vector x) noexcept { return Ops::add (Ops::broadcast (c0), Ops::mul (Ops::broadcast (c1), x)); }
+    static Vector pair (double c0, double c1, Vector x) noexcept
+    {
+        return Ops::add (Ops::broadcast (c0), Ops::mul (Ops::broadcast (c1), x));
+    }
 
     static constexpr double inverseFactorial (int n) noexcept { return n <= 1 ? 1.0 : inverseFactorial (n - 1) / n; }
 

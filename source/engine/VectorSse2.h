@@ -23,9 +23,15 @@ struct VectorSse2
 
     // Host samples, widened to double on loading and rounded to the sample type on storing.
     static Vector loadSamples (const double* p) noexcept { return _mm_loadu_pd (p); }
-    static Vector loadSamples (const float* p) noexcept { return _mm_cvtps_pd (_mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (p)))); }
+    static Vector loadSamples (const float* p) noexcept
+    {
+        return _mm_cvtps_pd (_mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (p))));
+    }
     static void storeSamples (double* p, Vector v) noexcept { _mm_storeu_pd (p, v); }
-    static void storeSamples (float* p, Vector v) noexcept { _mm_storel_epi64 (reinterpret_cast<__m128i*> (p), _mm_castps_si128 (_mm_cvtpd_ps (v))); }
+    static void storeSamples (float* p, Vector v) noexcept
+    {
+        _mm_storel_epi64 (reinterpret_cast<__m128i*> (p), _mm_castps_si128 (_mm_cvtpd_ps (v)));
+    }
 
     /** Stores a0, b0, a1, b1. */
     static void storeInterleaved (double* p, Vector a, Vector b) noexcept
@@ -52,7 +58,10 @@ struct VectorSse2
     /** b where a is not set. */
     static Vector bitAndNot (Vector a, Vector b) noexcept { return _mm_andnot_pd (a, b); }
     static Vector bitOr (Vector a, Vector b) noexcept { return _mm_or_pd (a, b); }
-    static Vector select (Vector mask, Vector whereSet, Vector elsewhere) noexcept { return _mm_or_pd (_mm_and_pd (mask, whereSet), _mm_andnot_pd (mask, elsewhere)); }
+    static Vector select (Vector mask, Vector whereSet, Vector elsewhere) noexcept
+    {
+        return _mm_or_pd (_mm_and_pd (mask, whereSet), _mm_andnot_pd (mask, elsewhere));
+    }
     static bool any (Vector mask) noexcept { return _mm_movemask_pd (mask) != 0; }
 
     // The bits of doubles as 64-bit integers.

@@ -46,10 +46,7 @@ double parseSavedNumber (const juce::String& text)
     return number.getDoubleValue();
 }
 
-TrimEngine::DecibelRange decibelRangeOf (const ParameterInfo& info)
-{
-    return { info.unitMinimum, info.unitMaximum };
-}
+TrimEngine::DecibelRange decibelRangeOf (const ParameterInfo& info) { return { info.unitMinimum, info.unitMaximum }; }
 
 /** The engine learns what Level and Sense mean from the parameter table, through the processor. */
 const TrimEngine::Scales engineScales { decibelRangeOf (ParameterTable::level), decibelRangeOf (ParameterTable::sense) };
@@ -86,22 +83,13 @@ juce::AudioParameterFloat* KalvorenAudioProcessor::addFloatParameter (const Para
 
 const juce::String KalvorenAudioProcessor::getName() const { return "Kalvoren"; }
 
-void KalvorenAudioProcessor::prepareToPlay (double sampleRate, int)
-{
-    engine.prepare (sampleRate, engineScales);
-}
+void KalvorenAudioProcessor::prepareToPlay (double sampleRate, int) { engine.prepare (sampleRate, engineScales); }
 
 void KalvorenAudioProcessor::releaseResources() {}
 
-void KalvorenAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
-{
-    process (buffer);
-}
+void KalvorenAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) { process (buffer); }
 
-void KalvorenAudioProcessor::processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer&)
-{
-    process (buffer);
-}
+void KalvorenAudioProcessor::processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer&) { process (buffer); }
 
 // Single-precision blocks are widened on their way into the engine and rounded to the
 // nearest float on the way out, and the meters take the peaks of the double results: the
@@ -119,7 +107,8 @@ void KalvorenAudioProcessor::process (juce::AudioBuffer<Sample>& buffer)
     const int bufferChannels = buffer.getNumChannels();
     const int mainBusChannels = getChannelCountOfBus (true, 0);
     const int mainChannels = juce::jmin (mainBusChannels, bufferChannels);
-    const int sideChainChannels = getBusCount (true) > 1 ? juce::jlimit (0, juce::jmax (0, bufferChannels - mainBusChannels), getChannelCountOfBus (true, 1)) : 0;
+    const int sideChainChannels =
+        getBusCount (true) > 1 ? juce::jlimit (0, juce::jmax (0, bufferChannels - mainBusChannels), getChannelCountOfBus (true, 1)) : 0;
 
     if (mainChannels < 1)
         return;
@@ -134,12 +123,12 @@ void KalvorenAudioProcessor::process (juce::AudioBuffer<Sample>& buffer)
     // Hosts automate from other threads, so the parameters are read afresh for every frame.
     // The lambda holds the parameters themselves: each value is an atomic, whose reading
     // would otherwise make the compiler fetch the pointers from this object again every frame.
-    const auto peaks = engine.processBlock (channels,
-                                            buffer.getNumSamples(),
-                                            [level = levelParameter, sense = senseParameter, amount = amountParameter, sideChain = sideChainParameter] (int)
-                                            {
-                                                return TrimEngine::Parameters { level->get(), sense->get(), amount->get(), sideChain->get() };
-                                            });
+    const auto peaks = engine.processBlock (
+        channels,
+        buffer.getNumSamples(),
+        [level = levelParameter, sense = senseParameter, amount = amountParameter, sideChain = sideChainParameter] (int) {
+            return TrimEngine::Parameters { level->get(), sense->get(), amount->get(), sideChain->get() };
+        });
 
     meterLeft.store (meterSegments (peaks.left), std::memory_order_relaxed);
     meterRight.store (stereo ? meterSegments (peaks.right) : 0, std::memory_order_relaxed);
@@ -227,7 +216,4 @@ bool KalvorenAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts)
     return layouts.getMainInputChannelSet() == output;
 }
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new KalvorenAudioProcessor();
-}
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new KalvorenAudioProcessor(); }

@@ -52,12 +52,6 @@ bool UntrustedXml::isPlain (const juce::String& text)
     return true;
 }
 
-std::unique_ptr<juce::XmlElement> UntrustedXml::parseRootElement (const juce::String& text)
-{
-    return parse (text, true);
-}
+std::unique_ptr<juce::XmlElement> UntrustedXml::parseRootElement (const juce::String& text) { return parse (text, true); }
 
-std::unique_ptr<juce::XmlElement> UntrustedXml::parseDocument (const juce::String& text)
-{
-    return parse (text, false);
-}
+std::unique_ptr<juce::XmlElement> UntrustedXml::parseDocument (const juce::String& text) { return parse (text, false); }

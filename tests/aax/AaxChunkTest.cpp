@@ -194,14 +194,16 @@ TEST_F (AaxChunks, EachThreadGetsTheBytesOfItsOwnSizeRequest)
     // made its own size request, for the data.
     std::promise<void> sized, changed;
     std::vector<uint8_t> other;
-    std::thread otherThread ([&]
-                             {
-                                 uint32_t otherSize = 0, otherWritten = 0;
-                                 EXPECT_EQ (plugin.chunkSize (kvAaxChunkPluginState, &otherSize), kvAaxOk);
-                                 sized.set_value();
-                                 changed.get_future().wait();
-                                 other.resize (otherSize);
-                                 EXPECT_EQ (plugin.readChunk (kvAaxChunkPluginState, other.data(), otherSize, &otherWritten), kvAaxOk); });
+    std::thread otherThread (
+        [&]
+        {
+            uint32_t otherSize = 0, otherWritten = 0;
+            EXPECT_EQ (plugin.chunkSize (kvAaxChunkPluginState, &otherSize), kvAaxOk);
+            sized.set_value();
+            changed.get_future().wait();
+            other.resize (otherSize);
+            EXPECT_EQ (plugin.readChunk (kvAaxChunkPluginState, other.data(), otherSize, &otherWritten), kvAaxOk);
+        });
 
     sized.get_future().wait();
     EXPECT_EQ (source.set ("dbMain", 0.5), kvAaxOk);

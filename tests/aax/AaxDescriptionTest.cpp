@@ -10,7 +10,8 @@ using Properties = std::vector<std::pair<uint32_t, int32_t>>;
 
 Properties expectedProperties (int32_t stem, int32_t nativeId, int32_t audioSuiteId)
 {
-    return { { 11, 0x4D616E75 }, { 12, 0x56726B70 }, { 60, 1 }, { 51, stem }, { 52, stem }, { 13, nativeId }, { 14, audioSuiteId }, { 304, 1 }, { 116, 1 } };
+    return { { 11, 0x4D616E75 }, { 12, 0x56726B70 },   { 60, 1 },  { 51, stem }, { 52, stem },
+             { 13, nativeId },   { 14, audioSuiteId }, { 304, 1 }, { 116, 1 } };
 }
 
 std::vector<int32_t> describedStems (const RecordingDescriptionHost::Effect& effect)
@@ -127,38 +128,20 @@ TEST (AaxDescription, FailuresAreReportedAsTheirResults)
     };
 
     const Case cases[] = {
-        { "no effect descriptor", [] (auto& h)
-          { h.faults.noEffectDescriptor = true; },
-          kvAaxErrorNullObject },
-        { "no plug-in definition", [] (auto& h)
-          { h.faults.noDefinition = true; },
-          kvAaxErrorNullObject },
-        { "no component descriptor", [] (auto& h)
-          { h.faults.noComponentDescriptor = true; },
-          kvAaxErrorNullObject },
-        { "name refused", [] (auto& h)
-          { h.faults.inCall["addName"] = []
-            { return (KvAaxResult) -20015; }; },
-          -20015 },
-        { "component refused", [] (auto& h)
-          { h.faults.inCall["addComponent"] = []
-            { return (KvAaxResult) kvAaxErrorUnimplemented; }; },
+        { "no effect descriptor", [] (auto& h) { h.faults.noEffectDescriptor = true; }, kvAaxErrorNullObject },
+        { "no plug-in definition", [] (auto& h) { h.faults.noDefinition = true; }, kvAaxErrorNullObject },
+        { "no component descriptor", [] (auto& h) { h.faults.noComponentDescriptor = true; }, kvAaxErrorNullObject },
+        { "name refused", [] (auto& h) { h.faults.inCall["addName"] = [] { return (KvAaxResult) -20015; }; }, -20015 },
+        { "component refused",
+          [] (auto& h) { h.faults.inCall["addComponent"] = [] { return (KvAaxResult) kvAaxErrorUnimplemented; }; },
           kvAaxErrorUnimplemented },
-        { "effect refused", [] (auto& h)
-          { h.faults.inCall["addEffect"] = []
-            { return (KvAaxResult) -20012; }; },
-          -20012 },
-        { "version refused", [] (auto& h)
-          { h.faults.inCall["setPackageVersion"] = []
-            { return (KvAaxResult) -20011; }; },
-          -20011 },
-        { "host throws", [] (auto& h)
-          { h.faults.inCall["addCategory"] = []() -> KvAaxResult
-            { throw std::runtime_error ("host fault"); }; },
+        { "effect refused", [] (auto& h) { h.faults.inCall["addEffect"] = [] { return (KvAaxResult) -20012; }; }, -20012 },
+        { "version refused", [] (auto& h) { h.faults.inCall["setPackageVersion"] = [] { return (KvAaxResult) -20011; }; }, -20011 },
+        { "host throws",
+          [] (auto& h) { h.faults.inCall["addCategory"] = []() -> KvAaxResult { throw std::runtime_error ("host fault"); }; },
           kvAaxErrorUnexpected },
-        { "host throws a number", [] (auto& h)
-          { h.faults.inCall["addAudioInput"] = []() -> KvAaxResult
-            { throw 42; }; },
+        { "host throws a number",
+          [] (auto& h) { h.faults.inCall["addAudioInput"] = []() -> KvAaxResult { throw 42; }; },
           kvAaxErrorUnexpected },
     };
 

@@ -41,9 +41,16 @@ TEST (AaxParameterChunk, ReadsBackWhatItWrites)
 {
     const Entries cases[] = {
         {},
-        { { "dbEnable", 1.0 }, { "dbMain", 0.25 }, { "dbSense", 0.0 }, { "dbAmount", 0.75 }, { "dbSideChain", 0.125 }, { "MasterBypass", 0.0 } },
+        { { "dbEnable", 1.0 },
+          { "dbMain", 0.25 },
+          { "dbSense", 0.0 },
+          { "dbAmount", 0.75 },
+          { "dbSideChain", 0.125 },
+          { "MasterBypass", 0.0 } },
         { { "", 0.5 }, { juce::String::repeatedString ("x", (int) AaxParameterChunk::longestId), 1.0e-310 } },
-        { { juce::CharPointer_UTF8 ("gr\xc3\xbc\xc3\x9f"), -2.0 }, { "dbMain", 7.5 }, { "dbMain", 0.5 } }, // any ID text, any finite value, repeats kept
+        { { juce::CharPointer_UTF8 ("gr\xc3\xbc\xc3\x9f"), -2.0 },
+          { "dbMain", 7.5 },
+          { "dbMain", 0.5 } }, // any ID text, any finite value, repeats kept
     };
 
     for (const auto& entries : cases)

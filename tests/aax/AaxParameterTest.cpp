@@ -40,12 +40,9 @@ TEST_F (AaxParameters, ListsTheSixParametersInOrder)
     };
 
     const Expected expected[] = {
-        { "dbEnable", "Enable", "Enab", true, 2, 1.0 },
-        { "dbMain", "Level", "Leve", false, 2048, 0.5 },
-        { "dbSense", "Sense", "Sens", false, 2048, 0.0 },
-        { "dbAmount", "Amount", "Amou", false, 2048, 1.0 },
-        { "dbSideChain", "SideChain", "Side", false, 2048, 0.0 },
-        { "MasterBypassID", "Master Bypass", "Mast", true, 2, 0.0 },
+        { "dbEnable", "Enable", "Enab", true, 2, 1.0 },           { "dbMain", "Level", "Leve", false, 2048, 0.5 },
+        { "dbSense", "Sense", "Sens", false, 2048, 0.0 },         { "dbAmount", "Amount", "Amou", false, 2048, 1.0 },
+        { "dbSideChain", "SideChain", "Side", false, 2048, 0.0 }, { "MasterBypassID", "Master Bypass", "Mast", true, 2, 0.0 },
     };
 
     int32_t count = 0;

@@ -92,7 +92,8 @@ protected:
     std::vector<float> nextSideChain (size_t length) { return toFloat (talkOver, position, length, 4.0); }
 
     /** Feeds the plug-in and the direct run the same blocks and expects identical audio. */
-    void expectSameAudio (AaxTestHost::Instance& instance, DirectRun& direct, int numChannels, size_t length, int blocks, bool feedSideChain)
+    void
+        expectSameAudio (AaxTestHost::Instance& instance, DirectRun& direct, int numChannels, size_t length, int blocks, bool feedSideChain)
     {
         for (int block = 0; block < blocks; ++block)
         {
@@ -238,7 +239,8 @@ TEST_F (AaxProcessing, BlocksOfAnyLengthRunWithoutPreparingAgainAndLongOnesAreCu
         direct.process (reference, nullptr);
 
         for (size_t channel = 0; channel < 2; ++channel)
-            ASSERT_TRUE (std::equal (reference[channel].begin(), reference[channel].end(), viaHost[channel].begin() + (long) offset)) << offset;
+            ASSERT_TRUE (std::equal (reference[channel].begin(), reference[channel].end(), viaHost[channel].begin() + (long) offset))
+                << offset;
     }
 }
 

@@ -56,7 +56,4 @@ const AaxTestModule* AaxTestModule::get()
     return &module;
 }
 
-void* AaxTestModule::exportedSymbol (const char* name) const
-{
-    return library->getFunction (name);
-}
+void* AaxTestModule::exportedSymbol (const char* name) const { return library->getFunction (name); }

@@ -116,10 +116,7 @@ bool RecordingDescriptionHost::StemSupport::describes (int32_t stemFormat, bool*
     return true;
 }
 
-const KvAaxStemFormatSupport* RecordingDescriptionHost::stemFormatSupport()
-{
-    return stemSupport.get();
-}
+const KvAaxStemFormatSupport* RecordingDescriptionHost::stemFormatSupport() { return stemSupport.get(); }
 
 KvAaxEffectDescriptor* RecordingDescriptionHost::newEffectDescriptor()
 {
@@ -154,10 +151,7 @@ KvAaxResult RecordingDescriptionHost::setPackageVersion (uint32_t version)
     return fault ("setPackageVersion");
 }
 
-KvAaxPluginDefinition* RecordingDescriptionHost::pluginDefinition()
-{
-    return faults.noDefinition ? nullptr : definition();
-}
+KvAaxPluginDefinition* RecordingDescriptionHost::pluginDefinition() { return faults.noDefinition ? nullptr : definition(); }
 
 KvAaxPluginDefinition* RecordingDescriptionHost::definition() const noexcept
 {

@@ -6,17 +6,8 @@ void RecordingInstanceHost::parameterValueChanged (const char* parameterId, doub
     reportOrder.emplace_back (parameterId);
 }
 
-void RecordingInstanceHost::parameterGestureBegan (const char* parameterId)
-{
-    gestures.push_back (std::string ("begin ") + parameterId);
-}
+void RecordingInstanceHost::parameterGestureBegan (const char* parameterId) { gestures.push_back (std::string ("begin ") + parameterId); }
 
-void RecordingInstanceHost::parameterGestureEnded (const char* parameterId)
-{
-    gestures.push_back (std::string ("end ") + parameterId);
-}
+void RecordingInstanceHost::parameterGestureEnded (const char* parameterId) { gestures.push_back (std::string ("end ") + parameterId); }
 
-void RecordingInstanceHost::latencyChanged (int32_t samples)
-{
-    latencyReports.push_back (samples);
-}
+void RecordingInstanceHost::latencyChanged (int32_t samples) { latencyReports.push_back (samples); }

@@ -186,11 +186,7 @@ TEST (ClapIdentity, ValueTextsBothWays)
         double value;
         const char* text;
     } toText[] = {
-        { 1, 0.12345, "0.12" },
-        { 3, 0.999, "1.00" },
-        { 0, 0.2, "Off" },
-        { 0, 0.5, "On" },
-        { 2, 7.0, "1.00" }, // out of range: clamped
+        { 1, 0.12345, "0.12" }, { 3, 0.999, "1.00" }, { 0, 0.2, "Off" }, { 0, 0.5, "On" }, { 2, 7.0, "1.00" }, // out of range: clamped
     };
 
     for (const auto& c : toText)
@@ -206,11 +202,7 @@ TEST (ClapIdentity, ValueTextsBothWays)
         const char* text;
         double value;
     } fromText[] = {
-        { 1, "0.25", 0.25 },
-        { 4, "0.8", 0.8 },
-        { 3, "3", 1.0 },
-        { 0, "Off", 0.0 },
-        { 0, "On", 1.0 },
+        { 1, "0.25", 0.25 }, { 4, "0.8", 0.8 }, { 3, "3", 1.0 }, { 0, "Off", 0.0 }, { 0, "On", 1.0 },
     };
 
     for (const auto& c : fromText)

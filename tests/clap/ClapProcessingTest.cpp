@@ -26,10 +26,7 @@ juce::AudioBuffer<Sample> material (int mainChannels, int length)
     return audio;
 }
 
-void setDirect (KalvorenAudioProcessor& processor, int index, float value)
-{
-    processor.getParameters()[index]->setValue (value);
-}
+void setDirect (KalvorenAudioProcessor& processor, int index, float value) { processor.getParameters()[index]->setValue (value); }
 } // namespace
 
 // What a CLAP host hears from this build of the module, on whichever platform it was built
@@ -41,19 +38,18 @@ TEST (ClapProcessing, RenderMatchesTheStoredGoldenOutput)
     ASSERT_TRUE (host.isRunning());
     ASSERT_TRUE (host.activate (GoldenRender::sampleRate, GoldenRender::blockSize));
 
-    const std::vector<ClapTestHost::Change> settings {
-        { 0, 0, 1.0 },
-        { 0, 1, GoldenRender::level },
-        { 0, 2, GoldenRender::sense },
-        { 0, 3, GoldenRender::amount },
-        { 0, 4, GoldenRender::sideChain }
-    };
+    const std::vector<ClapTestHost::Change> settings { { 0, 0, 1.0 },
+                                                       { 0, 1, GoldenRender::level },
+                                                       { 0, 2, GoldenRender::sense },
+                                                       { 0, 3, GoldenRender::amount },
+                                                       { 0, 4, GoldenRender::sideChain } };
     auto buffer = GoldenRender::input();
 
     for (int start = 0; start < buffer.getNumSamples(); start += GoldenRender::blockSize)
     {
         const auto length = std::min (GoldenRender::blockSize, buffer.getNumSamples() - start);
-        ASSERT_EQ (host.process (buffer, 2, 2, start, length, start == 0 ? settings : std::vector<ClapTestHost::Change> {}), kvClapProcessContinue);
+        ASSERT_EQ (host.process (buffer, 2, 2, start, length, start == 0 ? settings : std::vector<ClapTestHost::Change> {}),
+                   kvClapProcessContinue);
     }
 
     GoldenRender::expectMatchesStored (buffer);
@@ -163,14 +159,21 @@ TEST (ClapProcessing, MonoAndSixtyFourBitMatchTheProcessorRunDirectly)
                 for (int start = 0; start < viaHost.getNumSamples(); start += 1000)
                 {
                     const auto length = std::min (1000, viaHost.getNumSamples() - start);
-                    ASSERT_EQ (host.process (viaHost, mainChannels, 2, start, length, start == 0 ? settings : std::vector<ClapTestHost::Change> {}), kvClapProcessContinue);
+                    ASSERT_EQ (host.process (viaHost,
+                                             mainChannels,
+                                             2,
+                                             start,
+                                             length,
+                                             start == 0 ? settings : std::vector<ClapTestHost::Change> {}),
+                               kvClapProcessContinue);
                 }
 
                 direct.process (reference, 1000);
 
                 for (int channel = 0; channel < mainChannels; ++channel)
                     for (int i = 0; i < viaHost.getNumSamples(); ++i)
-                        ASSERT_EQ (viaHost.getSample (channel, i), reference.getSample (channel, i)) << "channel " << channel << ", sample " << i;
+                        ASSERT_EQ (viaHost.getSample (channel, i), reference.getSample (channel, i))
+                            << "channel " << channel << ", sample " << i;
             };
 
             if (doubles)
@@ -279,5 +282,6 @@ TEST (ClapProcessing, EachActivationPreparesForItsRateAndBlockSize)
 
     for (int channel = 0; channel < 2; ++channel)
         for (int i = 0; i < 8192; ++i)
-            ASSERT_EQ (secondViaHost.getSample (channel, i), secondReference.getSample (channel, i)) << "channel " << channel << ", sample " << i;
+            ASSERT_EQ (secondViaHost.getSample (channel, i), secondReference.getSample (channel, i))
+                << "channel " << channel << ", sample " << i;
 }

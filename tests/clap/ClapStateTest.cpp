@@ -76,17 +76,14 @@ TEST (ClapState, AStreamThatFailsOrAnUnrecognisedStateChangesNothing)
 
     const auto& plugin = host.instance();
     const auto* state = host.extension<KvClapPluginState> (KV_CLAP_EXT_STATE);
-    const KvClapInputStream failing { nullptr, [] (const KvClapInputStream*, void*, uint64_t)
-                                      { return (int64_t) -1; } };
+    const KvClapInputStream failing { nullptr, [] (const KvClapInputStream*, void*, uint64_t) { return (int64_t) -1; } };
     EXPECT_FALSE (state->load (&plugin, &failing));
-    const KvClapOutputStream full { nullptr, [] (const KvClapOutputStream*, const void*, uint64_t)
-                                    { return (int64_t) 0; } };
+    const KvClapOutputStream full { nullptr, [] (const KvClapOutputStream*, const void*, uint64_t) { return (int64_t) 0; } };
     EXPECT_FALSE (state->save (&plugin, &full));
     EXPECT_FALSE (state->load (&plugin, nullptr));
 
     // A stream that never ends is cut off instead of filling memory.
-    const KvClapInputStream endless { nullptr, [] (const KvClapInputStream*, void*, uint64_t size)
-                                      { return (int64_t) size; } };
+    const KvClapInputStream endless { nullptr, [] (const KvClapInputStream*, void*, uint64_t size) { return (int64_t) size; } };
     EXPECT_FALSE (state->load (&plugin, &endless));
 
     EXPECT_EQ (host.saveState(), before);

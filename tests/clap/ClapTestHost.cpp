@@ -19,18 +19,14 @@
 
 namespace
 {
-ClapTestHost& of (const KvClapHost* host)
-{
-    return *static_cast<ClapTestHost*> (host->hostData);
-}
+ClapTestHost& of (const KvClapHost* host) { return *static_cast<ClapTestHost*> (host->hostData); }
 
 struct EventList
 {
     std::vector<KvClapEventParamValue> events;
 
     KvClapInputEvents table { this,
-                              [] (const KvClapInputEvents* list)
-                              { return (uint32_t) static_cast<EventList*> (list->ctx)->events.size(); },
+                              [] (const KvClapInputEvents* list) { return (uint32_t) static_cast<EventList*> (list->ctx)->events.size(); },
                               [] (const KvClapInputEvents* list, uint32_t index) -> const KvClapEventHeader*
                               {
                                   auto& listed = static_cast<EventList*> (list->ctx)->events;
@@ -58,7 +54,8 @@ EventList eventsFor (const ClapTestHost& host, const std::vector<ClapTestHost::C
 
 KvClapOutputEvents recorder (std::vector<std::vector<char>>& sent)
 {
-    return { &sent, [] (const KvClapOutputEvents* list, const KvClapEventHeader* event)
+    return { &sent,
+             [] (const KvClapOutputEvents* list, const KvClapEventHeader* event)
              {
                  const auto* bytes = reinterpret_cast<const char*> (event);
                  static_cast<std::vector<std::vector<char>>*> (list->ctx)->emplace_back (bytes, bytes + event->size);
@@ -69,8 +66,7 @@ KvClapOutputEvents recorder (std::vector<std::vector<char>>& sent)
 const KvClapHostThreadCheck threadCheck {
     [] (const KvClapHost* h)
     { return std::this_thread::get_id() == of (h).mainThreadId() && std::this_thread::get_id() != of (h).audioThread; },
-    [] (const KvClapHost* h)
-    { return std::this_thread::get_id() == of (h).audioThread; },
+    [] (const KvClapHost* h) { return std::this_thread::get_id() == of (h).audioThread; },
 };
 } // namespace
 
@@ -122,11 +118,9 @@ ClapTestHost::ClapTestHost (const char* modulePath)
     host.getExtension = [] (const KvClapHost*, const char* extensionId) -> const void*
     {
         static const KvClapHostParams params {
-            [] (const KvClapHost* h, uint32_t flags)
-            { of (h).rescans.push_back (flags); },
+            [] (const KvClapHost* h, uint32_t flags) { of (h).rescans.push_back (flags); },
             [] (const KvClapHost*, KvClapId, uint32_t) {},
-            [] (const KvClapHost* h)
-            { ++of (h).flushRequests; },
+            [] (const KvClapHost* h) { ++of (h).flushRequests; },
         };
         static const KvClapHostState state { [] (const KvClapHost*) {} };
         static const KvClapHostGui gui {
@@ -136,22 +130,18 @@ ClapTestHost::ClapTestHost (const char* modulePath)
                 of (h).resizeRequests.emplace_back (width, height);
                 return true;
             },
-            [] (const KvClapHost*)
-            { return true; },
-            [] (const KvClapHost*)
-            { return true; },
+            [] (const KvClapHost*) { return true; },
+            [] (const KvClapHost*) { return true; },
             [] (const KvClapHost*, bool) {},
         };
         static const KvClapHostPosixFdSupport fds {
-            [] (const KvClapHost* h, int fd, uint32_t flags)
-            { return of (h).registeredFds.emplace (fd, flags).second; },
+            [] (const KvClapHost* h, int fd, uint32_t flags) { return of (h).registeredFds.emplace (fd, flags).second; },
             [] (const KvClapHost* h, int fd, uint32_t flags)
             {
                 auto& registered = of (h).registeredFds;
                 return registered.count (fd) != 0 && (registered[fd] = flags, true);
             },
-            [] (const KvClapHost* h, int fd)
-            { return of (h).registeredFds.erase (fd) == 1; },
+            [] (const KvClapHost* h, int fd) { return of (h).registeredFds.erase (fd) == 1; },
         };
         static const KvClapHostTimerSupport timerSupport {
             [] (const KvClapHost* h, uint32_t period, KvClapId* timer)
@@ -161,8 +151,7 @@ ClapTestHost::ClapTestHost (const char* modulePath)
                 self.timers[*timer] = period;
                 return true;
             },
-            [] (const KvClapHost* h, KvClapId timer)
-            { return of (h).timers.erase (timer) == 1; },
+            [] (const KvClapHost* h, KvClapId timer) { return of (h).timers.erase (timer) == 1; },
         };
 
         const std::pair<const char*, const void*> offered[] = {
@@ -182,8 +171,7 @@ ClapTestHost::ClapTestHost (const char* modulePath)
     };
     host.requestRestart = [] (const KvClapHost*) {};
     host.requestProcess = [] (const KvClapHost*) {};
-    host.requestCallback = [] (const KvClapHost* h)
-    { ++of (h).callbackRequests; };
+    host.requestCallback = [] (const KvClapHost* h) { ++of (h).callbackRequests; };
 
     const auto* plugins = factory (modulePath);
     const auto* first = plugins != nullptr ? plugins->getPluginDescriptor (plugins, 0) : nullptr;
@@ -244,7 +232,12 @@ void ClapTestHost::deactivate()
 }
 
 template <typename Sample>
-KvClapProcessStatus ClapTestHost::process (juce::AudioBuffer<Sample>& audio, int mainChannels, int sideChainChannels, int startFrame, int numFrames, const std::vector<Change>& changes)
+KvClapProcessStatus ClapTestHost::process (juce::AudioBuffer<Sample>& audio,
+                                           int mainChannels,
+                                           int sideChainChannels,
+                                           int startFrame,
+                                           int numFrames,
+                                           const std::vector<Change>& changes)
 {
     std::vector<Sample*> main, side;
 
@@ -270,7 +263,8 @@ KvClapProcessStatus ClapTestHost::process (juce::AudioBuffer<Sample>& audio, int
 
     // In place, as hosts commonly process the paired main ports, or into buffers of its own.
     juce::AudioBuffer<Sample> separate (mainChannels, inPlace ? 0 : numFrames);
-    std::vector<Sample*> rendered = inPlace ? main : std::vector<Sample*> (separate.getArrayOfWritePointers(), separate.getArrayOfWritePointers() + mainChannels);
+    std::vector<Sample*> rendered =
+        inPlace ? main : std::vector<Sample*> (separate.getArrayOfWritePointers(), separate.getArrayOfWritePointers() + mainChannels);
     describe (output, rendered);
 
     auto events = eventsFor (*this, changes);
@@ -312,7 +306,8 @@ juce::MemoryBlock ClapTestHost::saveState() const
 {
     juce::MemoryOutputStream saved;
     // Takes at most 7 bytes a call, so the plug-in must cope with short writes.
-    const KvClapOutputStream stream { &saved, [] (const KvClapOutputStream* s, const void* data, uint64_t size)
+    const KvClapOutputStream stream { &saved,
+                                      [] (const KvClapOutputStream* s, const void* data, uint64_t size)
                                       {
                                           const auto taken = std::min<uint64_t> (size, 7);
                                           static_cast<juce::MemoryOutputStream*> (s->ctx)->write (data, (size_t) taken);
@@ -333,7 +328,8 @@ bool ClapTestHost::loadState (const juce::MemoryBlock& state, int bytesPerRead) 
         int bytesPerRead;
     } reader { { state, false }, bytesPerRead };
 
-    const KvClapInputStream stream { &reader, [] (const KvClapInputStream* s, void* buffer, uint64_t size)
+    const KvClapInputStream stream { &reader,
+                                     [] (const KvClapInputStream* s, void* buffer, uint64_t size)
                                      {
                                          auto& r = *static_cast<Reader*> (s->ctx);
                                          return (int64_t) r.in.read (buffer, (int) std::min<uint64_t> (size, (uint64_t) r.bytesPerRead));

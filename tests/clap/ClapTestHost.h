@@ -68,7 +68,12 @@ public:
         the output replaces the main channels. The changes arrive as the block's events. In
         64-bit, the host's buffers are doubles. */
     template <typename Sample>
-    KvClapProcessStatus process (juce::AudioBuffer<Sample>& audio, int mainChannels, int sideChainChannels, int startFrame, int numFrames, const std::vector<Change>& changes = {});
+    KvClapProcessStatus process (juce::AudioBuffer<Sample>& audio,
+                                 int mainChannels,
+                                 int sideChainChannels,
+                                 int startFrame,
+                                 int numFrames,
+                                 const std::vector<Change>& changes = {});
 
     /** Events the plug-in sent in the last process or flush call. */
     std::vector<std::vector<char>> sentEvents;

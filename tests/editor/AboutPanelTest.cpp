@@ -37,7 +37,10 @@ struct PromptText
     juce::String title, message, yes, no;
 };
 
-const PromptText englishPrompt { "New Kalvoren is released", "Do you want to get the new version ? ", "Yes, open the webpage", "No, check later" };
+const PromptText englishPrompt { "New Kalvoren is released",
+                                 "Do you want to get the new version ? ",
+                                 "Yes, open the webpage",
+                                 "No, check later" };
 const PromptText japanesePrompt { juce::String::fromUTF8 ("新しいバージョンのKalvorenがリリースされています"),
                                   juce::String::fromUTF8 ("Webサイトから新しいバージョンを入手しますか？ "),
                                   juce::String::fromUTF8 ("はい"),
@@ -173,11 +176,14 @@ TEST_F (AboutPanel, WithAnUpdateKnownEitherClickShowsThePromptInTheDisplayLangua
         const char* language;
         const PromptText& text;
         juce::Point<float> click;
-    } cases[] = { { "en-US", englishPrompt, logo }, { "zh-CN", englishPrompt, badge }, { "JA-jp", englishPrompt, logo }, { "ja-JP", japanesePrompt, badge }, { "ja", japanesePrompt, logo } };
+    } cases[] = { { "en-US", englishPrompt, logo },
+                  { "zh-CN", englishPrompt, badge },
+                  { "JA-jp", englishPrompt, logo },
+                  { "ja-JP", japanesePrompt, badge },
+                  { "ja", japanesePrompt, logo } };
 
     editor->getUpdateAvailable() = true;
-    ASSERT_TRUE (pumpUntil ([this]
-                            { return badgeButton()->isVisible(); }));
+    ASSERT_TRUE (pumpUntil ([this] { return badgeButton()->isVisible(); }));
 
     for (const auto& c : cases)
     {
@@ -219,8 +225,7 @@ TEST_F (AboutPanel, PromptAnswersOpenTheSiteOrShowTheAboutWindowAndTheBadgeStays
     } cases[] = { { Answer::yes, "yes", true }, { Answer::no, "no", false }, { Answer::escape, "escape", false } };
 
     editor->getUpdateAvailable() = true;
-    ASSERT_TRUE (pumpUntil ([this]
-                            { return badgeButton()->isVisible(); }));
+    ASSERT_TRUE (pumpUntil ([this] { return badgeButton()->isVisible(); }));
 
     for (const auto& c : cases)
     {

@@ -64,7 +64,12 @@ inline void clickAt (juce::Component& window, juce::Point<float> position)
     {
         time += 300;
         juce::ModifierKeys::currentModifiers = down ? juce::ModifierKeys::leftButtonModifier : juce::ModifierKeys();
-        peer.handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, juce::ModifierKeys::currentModifiers, juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time);
+        peer.handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse,
+                               position,
+                               juce::ModifierKeys::currentModifiers,
+                               juce::MouseInputSource::defaultPressure,
+                               juce::MouseInputSource::defaultOrientation,
+                               time);
     }
 
     EditorTestSupport::pumpMessages (30);

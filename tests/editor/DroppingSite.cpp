@@ -36,7 +36,4 @@ DroppingSite::~DroppingSite()
         close (listener);
 }
 
-juce::URL DroppingSite::site() const
-{
-    return juce::URL ("http://127.0.0.1:" + juce::String (port) + "/");
-}
+juce::URL DroppingSite::site() const { return juce::URL ("http://127.0.0.1:" + juce::String (port) + "/"); }

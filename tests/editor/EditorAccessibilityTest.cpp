@@ -97,15 +97,11 @@ TEST_F (EditorAccessibility, SlidersReadInTheUnitsOfTheReadOuts)
         const char* text;
         double units;
     } cases[] = {
-        { "Level", 1, 0.5f, "-6.0 dB", -6.0 },
-        { "Level", 1, 1.0f, "0.0 dB", 0.0 },
+        { "Level", 1, 0.5f, "-6.0 dB", -6.0 },    { "Level", 1, 1.0f, "0.0 dB", 0.0 },
         { "Level", 1, 0.999f, "0.0 dB", -0.012 }, // never "-0.0"
-        { "Level", 1, 0.0f, "-12.0 dB", -12.0 },
-        { "Sense", 2, 0.5f, "-45.0 dB", -45.0 },
-        { "Sense", 2, 0.0f, "-60.0 dB", -60.0 },
-        { "Amount", 3, 1.0f, "100 %", 100.0 },
-        { "Amount", 3, 0.255f, "25.5 %", 25.5 },
-        { "Side Chain", 4, 0.0f, "0 %", 0.0 },
+        { "Level", 1, 0.0f, "-12.0 dB", -12.0 },  { "Sense", 2, 0.5f, "-45.0 dB", -45.0 },
+        { "Sense", 2, 0.0f, "-60.0 dB", -60.0 },  { "Amount", 3, 1.0f, "100 %", 100.0 },
+        { "Amount", 3, 0.255f, "25.5 %", 25.5 },  { "Side Chain", 4, 0.0f, "0 %", 0.0 },
         { "Side Chain", 4, 0.5f, "50 %", 50.0 },
     };
 
@@ -138,14 +134,10 @@ TEST_F (EditorAccessibility, TypedValuesInUnitsReachTheHostInOneGesture)
         const char* typed;
         float expected;
     } cases[] = {
-        { "Level", 1, "-3 dB", 0.75f },
-        { "Level", 1, "-9.0dB", 0.25f },
-        { "Level", 1, " -1.2 ", 0.9f },
-        { "Level", 1, "+5 dB", 1.0f }, // held to the range
-        { "Sense", 2, "-45", 0.5f },
-        { "Sense", 2, "-90 dB", 0.0f },
-        { "Amount", 3, "40 %", 0.4f },
-        { "Side Chain", 4, "12.5%", 0.125f },
+        { "Level", 1, "-3 dB", 0.75f }, { "Level", 1, "-9.0dB", 0.25f },
+        { "Level", 1, " -1.2 ", 0.9f }, { "Level", 1, "+5 dB", 1.0f }, // held to the range
+        { "Sense", 2, "-45", 0.5f },    { "Sense", 2, "-90 dB", 0.0f },
+        { "Amount", 3, "40 %", 0.4f },  { "Side Chain", 4, "12.5%", 0.125f },
     };
 
     for (const auto& c : cases)
@@ -194,12 +186,12 @@ TEST_F (EditorAccessibility, EnableReadsOnOrOffAndItsActionsToggleItInOneGesture
     {
         for (const float expected : { 0.0f, 1.0f })
         {
-            SCOPED_TRACE (juce::String (action == juce::AccessibilityActionType::toggle ? "toggle" : "press") + " to " + juce::String (expected));
+            SCOPED_TRACE (juce::String (action == juce::AccessibilityActionType::toggle ? "toggle" : "press") + " to "
+                          + juce::String (expected));
             host.events.clear();
 
             EXPECT_TRUE (enable->getActions().invoke (action));
-            ASSERT_TRUE (pumpUntil ([&]
-                                    { return host.events.size() == 3; }));
+            ASSERT_TRUE (pumpUntil ([&] { return host.events.size() == 3; }));
 
             EXPECT_EQ (valueOf (0), expected);
             EXPECT_EQ (host.events[1].kind, Kind::value);
@@ -255,8 +247,8 @@ TEST_F (EditorAccessibility, TheAboutWindowReadsItsTextAndItsButtonPresses)
     ASSERT_NE (logo, nullptr);
     EXPECT_TRUE (logo->getActions().invoke (juce::AccessibilityActionType::press));
 
-    ASSERT_TRUE (pumpUntil ([]
-                            { return findAlerts ("About Kalvoren").size() == 1 && findAlerts ("About Kalvoren").front()->isVisible(); }));
+    ASSERT_TRUE (
+        pumpUntil ([] { return findAlerts ("About Kalvoren").size() == 1 && findAlerts ("About Kalvoren").front()->isVisible(); }));
     auto* window = findAlerts ("About Kalvoren").front()->getAccessibilityHandler();
     ASSERT_NE (window, nullptr);
     EXPECT_EQ (window->getRole(), Role::dialogWindow);
@@ -270,8 +262,7 @@ TEST_F (EditorAccessibility, TheAboutWindowReadsItsTextAndItsButtonPresses)
 
     ASSERT_NE (ok, nullptr);
     EXPECT_TRUE (ok->getActions().invoke (juce::AccessibilityActionType::press));
-    EXPECT_TRUE (pumpUntil ([]
-                            { return countVisibleAlerts() == 0; }));
+    EXPECT_TRUE (pumpUntil ([] { return countVisibleAlerts() == 0; }));
 }
 
 TEST (AccessibleSliderUnits, FormatAndParseAreInverseOnTheValueGrid)

@@ -83,7 +83,12 @@ TEST (EditorConstruction, UnknownParameterRaisesOneParamErrorAndEverythingElseSt
         {
             time += 30;
             juce::ModifierKeys::currentModifiers = down ? juce::ModifierKeys::leftButtonModifier : juce::ModifierKeys();
-            peer.handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, { x, y }, juce::ModifierKeys::currentModifiers, juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time);
+            peer.handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse,
+                                   { x, y },
+                                   juce::ModifierKeys::currentModifiers,
+                                   juce::MouseInputSource::defaultPressure,
+                                   juce::MouseInputSource::defaultOrientation,
+                                   time);
         };
 
         // Power switch, then a 25-pixel upward drag on each slider.
@@ -130,7 +135,14 @@ TEST (EditorConstruction, DisplayLanguageChoosesTheDefaultTypefaceByCaseSensitiv
     {
         const char* language;
         const char* typeface;
-    } cases[] = { { "zh-TW", "Microsoft YaHei UI" }, { "zh", "Microsoft YaHei UI" }, { "ja-JP", "Meiryo UI" }, { "ja", "Meiryo UI" }, { "en-US", "" }, { "ZH-cn", "" }, { "JA-jp", "" }, { "", "" } };
+    } cases[] = { { "zh-TW", "Microsoft YaHei UI" },
+                  { "zh", "Microsoft YaHei UI" },
+                  { "ja-JP", "Meiryo UI" },
+                  { "ja", "Meiryo UI" },
+                  { "en-US", "" },
+                  { "ZH-cn", "" },
+                  { "JA-jp", "" },
+                  { "", "" } };
 
     for (const auto& c : cases)
         EXPECT_EQ (KalvorenAudioProcessorEditor::typefaceForDisplayLanguage (c.language), juce::String (c.typeface)) << c.language;

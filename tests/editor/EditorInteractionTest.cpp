@@ -70,7 +70,12 @@ private:
         time += 30;
         // The windowing code records the keyboard modifiers of each event before passing it on.
         juce::ModifierKeys::currentModifiers = mods;
-        peer.handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods, juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time);
+        peer.handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse,
+                               at,
+                               mods,
+                               juce::MouseInputSource::defaultPressure,
+                               juce::MouseInputSource::defaultOrientation,
+                               time);
     }
 
     juce::ComponentPeer& peer;
@@ -159,8 +164,7 @@ TEST_F (EditorInteraction, DraggingMovesAControlByOne250thOfTheRangePerPixel)
         { 0, 0.5f, { 0.0f, -50.0f }, 0.7f }, // up raises the fader
         { 0, 0.5f, { 7.0f, 25.0f }, 0.4f }, // sideways movement does not count
         { 1, 0.0f, { 30.0f, -20.0f }, 0.2f }, // knobs add rightward and upward movement
-        { 2, 1.0f, { 0.0f, 100.0f }, 0.6f },
-        { 3, 0.3f, { -40.0f, 15.0f }, 0.08f },
+        { 2, 1.0f, { 0.0f, 100.0f }, 0.6f },  { 3, 0.3f, { -40.0f, 15.0f }, 0.08f },
         { 3, 0.1f, { -60.0f, 0.0f }, 0.0f }, // stops at the end of the range
     };
 

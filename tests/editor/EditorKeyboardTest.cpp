@@ -174,7 +174,8 @@ TEST_F (EditorKeyboard, SliderKeysMoveTheValueInOneGesturePerPress)
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (juce::String (c.control) + " from " + juce::String (c.start) + ", key " + juce::KeyPress (c.key).getTextDescription());
+        SCOPED_TRACE (juce::String (c.control) + " from " + juce::String (c.start) + ", key "
+                      + juce::KeyPress (c.key).getTextDescription());
         focusControl (c.control);
         hostSets (c.index, c.start);
 
@@ -271,12 +272,10 @@ TEST_F (EditorKeyboard, SpaceOrReturnOnTheLogoOrTheNoticeOpensItsWindowAndEscape
         EXPECT_TRUE (press (escape));
         const auto about = findAlerts ("About Kalvoren");
         ASSERT_EQ (about.size(), 1u);
-        ASSERT_TRUE (pumpUntil ([&]
-                                { return about.front()->isVisible() && about.front()->hasKeyboardFocus (true); }));
+        ASSERT_TRUE (pumpUntil ([&] { return about.front()->isVisible() && about.front()->hasKeyboardFocus (true); }));
 
         EXPECT_TRUE (press (escape));
-        EXPECT_TRUE (pumpUntil ([]
-                                { return countVisibleAlerts() == 0; }));
+        EXPECT_TRUE (pumpUntil ([] { return countVisibleAlerts() == 0; }));
     }
 
     EXPECT_TRUE (host.events.empty());
@@ -293,8 +292,7 @@ TEST_F (EditorKeyboard, ReturnOnTheLogoOpensTheAboutWindowAndEscapeClosesIt)
     EXPECT_TRUE (about.front()->isVisible());
 
     EXPECT_TRUE (press (escape));
-    EXPECT_TRUE (pumpUntil ([]
-                            { return countVisibleAlerts() == 0; }));
+    EXPECT_TRUE (pumpUntil ([] { return countVisibleAlerts() == 0; }));
 }
 
 TEST_F (EditorKeyboard, TheFocusedControlAloneIsOutlinedAtEveryZoom)
@@ -304,12 +302,8 @@ TEST_F (EditorKeyboard, TheFocusedControlAloneIsOutlinedAtEveryZoom)
         const char* control;
         juce::Rectangle<int> bounds;
     } cases[] = {
-        { "Enable", { 27, 17, 38, 38 } },
-        { "Level", { 190, 87, 32, 268 } },
-        { "Sense", { 32, 426, 45, 45 } },
-        { "Amount", { 108, 426, 45, 45 } },
-        { "Side Chain", { 184, 426, 45, 45 } },
-        { "About Kalvoren", { 73, 17, 169, 48 } },
+        { "Enable", { 27, 17, 38, 38 } },   { "Level", { 190, 87, 32, 268 } },      { "Sense", { 32, 426, 45, 45 } },
+        { "Amount", { 108, 426, 45, 45 } }, { "Side Chain", { 184, 426, 45, 45 } }, { "About Kalvoren", { 73, 17, 169, 48 } },
     };
 
     for (const float scale : { 1.0f, 2.0f })
@@ -325,8 +319,13 @@ TEST_F (EditorKeyboard, TheFocusedControlAloneIsOutlinedAtEveryZoom)
 
             // The outline hugs the control: a few window pixels around it, nothing further out.
             const auto near = c.bounds.expanded (6);
-            EXPECT_GT (countDifferences (outlined, unfocused, (c.bounds.expanded (4) * scale).getIntersection (editor->getLocalBounds() * scale)), 8 * (int) scale * c.bounds.getWidth());
-            EXPECT_EQ (countDifferences (outlined, unfocused, editor->getLocalBounds() * scale, [&] (int x, int y)
+            EXPECT_GT (
+                countDifferences (outlined, unfocused, (c.bounds.expanded (4) * scale).getIntersection (editor->getLocalBounds() * scale)),
+                8 * (int) scale * c.bounds.getWidth());
+            EXPECT_EQ (countDifferences (outlined,
+                                         unfocused,
+                                         editor->getLocalBounds() * scale,
+                                         [&] (int x, int y)
                                          { return near.contains ((int) ((float) x / scale), (int) ((float) y / scale)); }),
                        0);
         }

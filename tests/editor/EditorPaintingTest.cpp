@@ -70,7 +70,19 @@ TEST_F (EditorPainting, BeforeTheFirstTimerTickTheConstructionStateIsShown)
 
     // Sliders at 0 put the cap at the bottom; every read-out shows 0.0 (Level and Sense without minus).
     ExpectedFace expected (true);
-    expected.glyphs ({ { '0', 201, 335 }, { '.', 213, 335 }, { '0', 219, 335 }, { '0', 49, 501 }, { '.', 61, 501 }, { '0', 67, 501 }, { '0', 125, 501 }, { '.', 137, 501 }, { '0', 143, 501 }, { '0', 201, 501 }, { '.', 213, 501 }, { '0', 219, 501 } })
+    expected
+        .glyphs ({ { '0', 201, 335 },
+                   { '.', 213, 335 },
+                   { '0', 219, 335 },
+                   { '0', 49, 501 },
+                   { '.', 61, 501 },
+                   { '0', 67, 501 },
+                   { '0', 125, 501 },
+                   { '.', 137, 501 },
+                   { '0', 143, 501 },
+                   { '0', 201, 501 },
+                   { '.', 213, 501 },
+                   { '0', 219, 501 } })
         .meter (50, 20)
         .meter (108, 20)
         .levelCapTop (190);
@@ -150,14 +162,7 @@ TEST_F (EditorPainting, MeterRisesAtOnceAndFallsAboutOneSegmentPerPaint)
     };
 
     const Step steps[] = { { 8, 161 }, { 8, 161 }, { 8, 161 }, // rise, then held
-                           { 0, 121 },
-                           { 0, 100 },
-                           { 0, 100 },
-                           { 0, 80 },
-                           { 0, 60 },
-                           { 0, 40 },
-                           { 0, 20 },
-                           { 0, 20 } };
+                           { 0, 121 }, { 0, 100 }, { 0, 100 }, { 0, 80 }, { 0, 60 }, { 0, 40 }, { 0, 20 }, { 0, 20 } };
 
     editor->timerCallback();
 

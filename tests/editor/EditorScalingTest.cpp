@@ -31,7 +31,10 @@ protected:
 /** Largest difference of any colour channel between two pixels. */
 int channelDifference (juce::Colour a, juce::Colour b)
 {
-    return std::max ({ std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()), std::abs (a.getBlue() - b.getBlue()), std::abs (a.getAlpha() - b.getAlpha()) });
+    return std::max ({ std::abs (a.getRed() - b.getRed()),
+                       std::abs (a.getGreen() - b.getGreen()),
+                       std::abs (a.getBlue() - b.getBlue()),
+                       std::abs (a.getAlpha() - b.getAlpha()) });
 }
 
 /** Pixels in an area whose colours differ by more than a tolerance in some channel. */
@@ -50,8 +53,7 @@ int countDifferencesBeyond (const juce::Image& actual, const juce::Image& expect
 /** The longest row or column of adjacent pixels whose colours differ by more than a tolerance. */
 int longestRunOfDifferences (const juce::Image& a, const juce::Image& b, int tolerance)
 {
-    const auto differs = [&] (int x, int y)
-    { return channelDifference (a.getPixelAt (x, y), b.getPixelAt (x, y)) > tolerance; };
+    const auto differs = [&] (int x, int y) { return channelDifference (a.getPixelAt (x, y), b.getPixelAt (x, y)) > tolerance; };
 
     int longest = 0;
 
@@ -86,7 +88,10 @@ juce::Image averagedDown (const juce::Image& image, int factor)
                 }
 
             const auto n = (float) (factor * factor);
-            reduced.setPixelAt (x, y, juce::Colour ((juce::uint8) std::lround (r / n), (juce::uint8) std::lround (g / n), (juce::uint8) std::lround (b / n)));
+            reduced.setPixelAt (
+                x,
+                y,
+                juce::Colour ((juce::uint8) std::lround (r / n), (juce::uint8) std::lround (g / n), (juce::uint8) std::lround (b / n)));
         }
 
     return reduced;
@@ -166,8 +171,7 @@ TEST_P (MagnifiedEditor, UpdateBadgeIsDrawnAtTheScaledPlace)
     const float r = (float) resolution();
 
     // The centres of the window pixels the 100 % test samples.
-    const auto at = [&] (int x, int y)
-    { return face.getPixelAt ((int) ((float) x * r + r / 2.0f), (int) ((float) y * r + r / 2.0f)); };
+    const auto at = [&] (int x, int y) { return face.getPixelAt ((int) ((float) x * r + r / 2.0f), (int) ((float) y * r + r / 2.0f)); };
 
     const juce::Colour red (0xffff0000), white (0xffffffff);
     EXPECT_EQ (at (236, 18), red);
@@ -178,8 +182,10 @@ TEST_P (MagnifiedEditor, UpdateBadgeIsDrawnAtTheScaledPlace)
     EXPECT_EQ (at (231, 7), ExpectedFace (true, resolution()).get().getPixelAt ((int) (231 * r + r / 2), (int) (7 * r + r / 2)));
 }
 
-INSTANTIATE_TEST_SUITE_P (At200And300Percent, MagnifiedEditor, testing::Values (2, 3), [] (const auto& testInfo)
-                          { return std::to_string (testInfo.param * 100) + "Percent"; });
+INSTANTIATE_TEST_SUITE_P (At200And300Percent,
+                          MagnifiedEditor,
+                          testing::Values (2, 3),
+                          [] (const auto& testInfo) { return std::to_string (testInfo.param * 100) + "Percent"; });
 
 class EditorScale : public testing::Test, protected PaintedEditor
 {
@@ -198,8 +204,8 @@ TEST_F (EditorScale, At200PercentTheFaceHasTheDetailOfThe2xArtworkNotAnEnlargedB
     const auto fromEnlarged = meanLumaDifference (at200, enlarged);
     const auto fromOwnAverage = meanLumaDifference (averagedDown (at200, 2), at100);
 
-    std::cout << "sharpness at 200 %: detail within window pixels " << detail << " (enlarged 100 %: "
-              << detailWithinWindowPixels (enlarged, 2) << "), mean luma difference from the enlarged 100 % face "
+    std::cout << "sharpness at 200 %: detail within window pixels " << detail
+              << " (enlarged 100 %: " << detailWithinWindowPixels (enlarged, 2) << "), mean luma difference from the enlarged 100 % face "
               << fromEnlarged << ", 2 x 2 average against 100 % " << fromOwnAverage << std::endl;
     RecordProperty ("detailWithinWindowPixels", juce::String (detail, 3).toStdString());
 

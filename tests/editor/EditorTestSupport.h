@@ -56,8 +56,7 @@ int countDifferences (const juce::Image& actual, const juce::Image& expected, ju
 
 inline int countDifferences (const juce::Image& actual, const juce::Image& expected, juce::Rectangle<int> area)
 {
-    return countDifferences (actual, expected, area, [] (int, int)
-                             { return false; });
+    return countDifferences (actual, expected, area, [] (int, int) { return false; });
 }
 
 /** Glyph of the read-out strip placed at a window position. */
@@ -126,7 +125,9 @@ public:
         g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
         const float radians = (value * 300.0f - 150.0f) * 3.1415927f / 180.0f;
         const auto origin = bounds.getPosition() * scale;
-        g.drawImageTransformed (loadAsset (asset, scale), juce::AffineTransform::rotation (radians, pivot.x * (float) scale, pivot.y * (float) scale).translated (origin.toFloat()));
+        g.drawImageTransformed (
+            loadAsset (asset, scale),
+            juce::AffineTransform::rotation (radians, pivot.x * (float) scale, pivot.y * (float) scale).translated (origin.toFloat()));
         return *this;
     }
 

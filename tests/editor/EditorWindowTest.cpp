@@ -101,8 +101,7 @@ public:
         : processor (p)
     {
         processor.prepareToPlay (48000.0, 256);
-        thread = std::thread ([this]
-                              { run(); });
+        thread = std::thread ([this] { run(); });
     }
 
     ~AudioThread()
@@ -147,25 +146,19 @@ TEST (EditorWindow, RealPointerClicksThePowerSwitchAndDragsTheLevelFader)
 {
     KalvorenAudioProcessor processor;
     auto editor = openWindow (processor);
-    ASSERT_TRUE (settle (*editor, [&]
-                         { return isOnScreen (*editor); }));
+    ASSERT_TRUE (settle (*editor, [&] { return isOnScreen (*editor); }));
 
     // The fader's cap centre for Level 0.5 is at (206, 207); 50 pixels up adds 0.2.
-    ASSERT_TRUE (runXdotool ("mousemove --sync " + screen ({ 206, 207 }) + " mousedown 1"
-                             + " mousemove --sync " + screen ({ 206, 190 })
-                             + " mousemove --sync " + screen ({ 206, 170 })
-                             + " mousemove --sync " + screen ({ 206, 157 }) + " mouseup 1"));
-    EXPECT_TRUE (settle (*editor, [&]
-                         { return std::abs (processor.getLevelParameter().get() - 0.7f) < 1.0e-6f; }))
+    ASSERT_TRUE (runXdotool ("mousemove --sync " + screen ({ 206, 207 }) + " mousedown 1" + " mousemove --sync " + screen ({ 206, 190 })
+                             + " mousemove --sync " + screen ({ 206, 170 }) + " mousemove --sync " + screen ({ 206, 157 }) + " mouseup 1"));
+    EXPECT_TRUE (settle (*editor, [&] { return std::abs (processor.getLevelParameter().get() - 0.7f) < 1.0e-6f; }))
         << processor.getLevelParameter().get();
 
     ASSERT_TRUE (runXdotool ("mousemove --sync " + screen ({ 46, 36 }) + " click 1"));
-    EXPECT_TRUE (settle (*editor, [&]
-                         { return ! processor.getEnableParameter().get(); }));
+    EXPECT_TRUE (settle (*editor, [&] { return ! processor.getEnableParameter().get(); }));
 
     ASSERT_TRUE (runXdotool ("mousemove --sync " + screen ({ 50, 40 }) + " click 1"));
-    EXPECT_TRUE (settle (*editor, [&]
-                         { return processor.getEnableParameter().get(); }));
+    EXPECT_TRUE (settle (*editor, [&] { return processor.getEnableParameter().get(); }));
 
     // The fader was left alone by the clicks.
     EXPECT_NEAR (processor.getLevelParameter().get(), 0.7f, 1.0e-6f);
@@ -189,10 +182,8 @@ TEST (EditorWindow, RealPointerClicksThePowerSwitchAndDragsTheLevelFader)
     };
 
     // The meters reach the screen with the next refresh and paint after it.
-    const auto painted = [&]
-    { return render (*editor).convertedToFormat (juce::Image::RGB); };
-    EXPECT_TRUE (settle (*editor, [&]
-                         { return grabScreenshot() && countDifferences (screenshot, painted(), { 0, 0, 260, 550 }) == 0; }));
+    const auto painted = [&] { return render (*editor).convertedToFormat (juce::Image::RGB); };
+    EXPECT_TRUE (settle (*editor, [&] { return grabScreenshot() && countDifferences (screenshot, painted(), { 0, 0, 260, 550 }) == 0; }));
 
     const auto file = juce::File (KALVOREN_ARTIFACT_DIR).getChildFile ("editor-window.png");
     file.deleteFile();
@@ -220,12 +211,12 @@ TEST (EditorWindow, OpeningAndClosingRepeatedlyWhileAudioRunsIsSafe)
         {
             const bool wasOn = processor.getEnableParameter().get();
             // A click before the server shows the window would land on the screen beneath it.
-            ASSERT_TRUE (settle (*editor, [&]
-                                 { return XDisplaySupport::isViewable ((unsigned long) (juce::pointer_sized_uint) editor->getWindowHandle()); }));
+            ASSERT_TRUE (settle (
+                *editor,
+                [&] { return XDisplaySupport::isViewable ((unsigned long) (juce::pointer_sized_uint) editor->getWindowHandle()); }));
             // "mousemove --sync" waits for the pointer to move, so each round aims at another pixel of the switch.
             ASSERT_TRUE (runXdotool ("mousemove --sync " + screen ({ 44 + round % 5, 36 }) + " click 1"));
-            EXPECT_TRUE (settle (*editor, [&]
-                                 { return processor.getEnableParameter().get() != wasOn; }));
+            EXPECT_TRUE (settle (*editor, [&] { return processor.getEnableParameter().get() != wasOn; }));
         }
 
         closeWindow (processor, editor);
@@ -277,15 +268,13 @@ TEST (EditorWindow, RightClickOnTheFaceOffersTheZoomsAndTheChoiceResizesTheWindo
 
     KalvorenAudioProcessor processor;
     auto window = std::make_unique<WrapperWindow> (processor);
-    ASSERT_TRUE (settle (*window, [&]
-                         { return isOnScreen (*window); }));
+    ASSERT_TRUE (settle (*window, [&] { return isOnScreen (*window); }));
     EXPECT_EQ (window->getScreenBounds().getWidth(), 260);
 
     // Below the knob panel there is no control: a right-click there opens the zoom menu.
     ASSERT_TRUE (runXdotool ("mousemove --sync " + screen ({ 130, 545 }) + " click 3"));
     juce::Component* menu = nullptr;
-    ASSERT_TRUE (settle (*window, [&]
-                         { return (menu = juce::Component::getCurrentlyModalComponent()) != nullptr && menu->isShowing(); }));
+    ASSERT_TRUE (settle (*window, [&] { return (menu = juce::Component::getCurrentlyModalComponent()) != nullptr && menu->isShowing(); }));
 
     juce::StringArray items;
     juce::Component::SafePointer<juce::Component> twoHundred;
@@ -308,16 +297,21 @@ TEST (EditorWindow, RightClickOnTheFaceOffersTheZoomsAndTheChoiceResizesTheWindo
     // before the X server shows it would land beneath it.
     const auto menuReady = juce::Time::getMillisecondCounter() + 400;
     const juce::Component::SafePointer<juce::Component> menuWindow (menu);
-    ASSERT_TRUE (settle (*window, [&]
-                         { return twoHundred == nullptr || menuWindow == nullptr || (juce::Time::getMillisecondCounter() > menuReady && isOnScreen (*menuWindow)); }));
+    ASSERT_TRUE (settle (*window,
+                         [&]
+                         {
+                             return twoHundred == nullptr || menuWindow == nullptr
+                                    || (juce::Time::getMillisecondCounter() > menuReady && isOnScreen (*menuWindow));
+                         }));
     ASSERT_NE (twoHundred.getComponent(), nullptr) << "the menu closed by itself";
 
     const auto target = twoHundred->getScreenBounds().getCentre();
     ASSERT_TRUE (runXdotool ("mousemove --sync " + juce::String (target.x) + " " + juce::String (target.y) + " click 1"));
 
     // The window becomes twice the size; the face inside keeps its window pixels.
-    EXPECT_TRUE (settle (*window, [&]
-                         { return window->getPeer()->getBounds().getWidth() == 520 && window->getPeer()->getBounds().getHeight() == 1100; }))
+    EXPECT_TRUE (
+        settle (*window,
+                [&] { return window->getPeer()->getBounds().getWidth() == 520 && window->getPeer()->getBounds().getHeight() == 1100; }))
         << window->getPeer()->getBounds().toString();
     EXPECT_EQ (window->getEditor().getLocalBounds(), juce::Rectangle<int> (0, 0, 260, 550));
     EXPECT_EQ (ZoomPreference().load(), 200);
@@ -325,8 +319,7 @@ TEST (EditorWindow, RightClickOnTheFaceOffersTheZoomsAndTheChoiceResizesTheWindo
     // The next editor opens at the chosen zoom.
     window.reset();
     window = std::make_unique<WrapperWindow> (processor);
-    ASSERT_TRUE (settle (*window, [&]
-                         { return isOnScreen (*window); }));
+    ASSERT_TRUE (settle (*window, [&] { return isOnScreen (*window); }));
     EXPECT_EQ (window->getPeer()->getBounds().getWidth(), 520);
     EXPECT_EQ (window->getPeer()->getBounds().getHeight(), 1100);
 
@@ -339,14 +332,14 @@ TEST (EditorWindow, RealKeysWalkTheControlsAndEachChangeReachesTheHostAsOneGestu
     KalvorenAudioProcessor processor;
     HostRecorder host (processor);
     auto editor = openWindow (processor);
-    ASSERT_TRUE (settle (*editor, [&]
+    ASSERT_TRUE (settle (*editor,
+                         [&]
                          { return XDisplaySupport::isViewable ((unsigned long) (juce::pointer_sized_uint) editor->getWindowHandle()); }));
     EXPECT_FALSE (editor->hasKeyboardFocus (true)) << "the window took the keyboard by itself";
 
     // A click below the knob panel, where there is no control, gives the face the keyboard.
     ASSERT_TRUE (runXdotool ("mousemove --sync " + screen ({ 130, 545 }) + " click 1"));
-    ASSERT_TRUE (settle (*editor, [&]
-                         { return editor->hasKeyboardFocus (false); }));
+    ASSERT_TRUE (settle (*editor, [&] { return editor->hasKeyboardFocus (false); }));
     EXPECT_TRUE (host.events.empty());
 
     const auto focusedTitle = []
@@ -375,8 +368,8 @@ TEST (EditorWindow, RealKeysWalkTheControlsAndEachChangeReachesTheHostAsOneGestu
     {
         SCOPED_TRACE (step.keys);
         ASSERT_TRUE (runXdotool (juce::String ("key --delay 40 ") + step.keys));
-        EXPECT_TRUE (settle (*editor, [&]
-                             { return std::abs (processor.getParameters()[step.index]->getValue() - step.expected) < 1.0e-6f; }))
+        EXPECT_TRUE (
+            settle (*editor, [&] { return std::abs (processor.getParameters()[step.index]->getValue() - step.expected) < 1.0e-6f; }))
             << processor.getParameters()[step.index]->getValue();
         EXPECT_EQ (focusedTitle(), step.focused);
     }
@@ -404,12 +397,14 @@ TEST (EditorWindow, RealKeysWalkTheControlsAndEachChangeReachesTheHostAsOneGestu
     // Return on the logo opens the About window with the keyboard; Escape closes it.
     ASSERT_TRUE (runXdotool ("key --delay 40 shift+Tab Return"));
     juce::Component* about = nullptr;
-    ASSERT_TRUE (settle (*editor, [&]
-                         { return (about = juce::Component::getCurrentlyModalComponent()) != nullptr && about->isShowing() && about->hasKeyboardFocus (true); }));
+    ASSERT_TRUE (settle (*editor,
+                         [&] {
+                             return (about = juce::Component::getCurrentlyModalComponent()) != nullptr && about->isShowing()
+                                    && about->hasKeyboardFocus (true);
+                         }));
     EXPECT_EQ (about->getName(), "About Kalvoren");
     ASSERT_TRUE (runXdotool ("key Escape"));
-    EXPECT_TRUE (settle (*editor, [&]
-                         { return juce::Component::getCurrentlyModalComponent() == nullptr; }));
+    EXPECT_TRUE (settle (*editor, [&] { return juce::Component::getCurrentlyModalComponent() == nullptr; }));
 
     closeWindow (processor, editor);
 }

@@ -49,9 +49,16 @@ inline const Knob knobs[] = { { 2, { 54.5f, 448.81f }, "senseKnob", knobBounds[0
     caps are checked on their own. */
 inline int countDifferencesOutsideKnobs (const juce::Image& actual, const juce::Image& expected, int resolution = 1)
 {
-    return EditorTestSupport::countDifferences (actual, expected, actual.getBounds(), [resolution] (int x, int y)
-                                                { return std::any_of (std::begin (knobBounds), std::end (knobBounds), [x, y, resolution] (auto& knob)
-                                                                      { return (knob * resolution).contains (x, y); }); });
+    return EditorTestSupport::countDifferences (actual,
+                                                expected,
+                                                actual.getBounds(),
+                                                [resolution] (int x, int y)
+                                                {
+                                                    return std::any_of (std::begin (knobBounds),
+                                                                        std::end (knobBounds),
+                                                                        [x, y, resolution] (auto& knob)
+                                                                        { return (knob * resolution).contains (x, y); });
+                                                });
 }
 
 struct ReadOutCase
@@ -75,7 +82,11 @@ struct ReadOutCase
 };
 
 inline const ReadOutCase readOutCases[] = {
-    { 1.0f, 0.0f, 1.0f, 0.0f, -2,
+    { 1.0f,
+      0.0f,
+      1.0f,
+      0.0f,
+      -2,
       { // Level "0.0" with no minus for the negative zero
         { '0', 201, 335 },
         { '.', 213, 335 },
@@ -94,8 +105,31 @@ inline const ReadOutCase readOutCases[] = {
         { '0', 201, 501 },
         { '.', 213, 501 },
         { '0', 219, 501 } } },
-    { 0.5f, 0.5f, 0.5f, 0.05f, 94, { { '-', 180, 335 }, { '6', 201, 335 }, { '.', 213, 335 }, { '0', 219, 335 }, { '-', 28, 501 }, { '4', 49, 501 }, { '5', 61, 501 }, { '.', 73, 501 }, { '5', 113, 501 }, { '0', 125, 501 }, { '.', 137, 501 }, { '0', 143, 501 }, { '5', 201, 501 }, { '.', 213, 501 }, { '0', 219, 501 } } },
-    { 0.0f, 1.0f, 0.05f, 1.0f, 190,
+    { 0.5f,
+      0.5f,
+      0.5f,
+      0.05f,
+      94,
+      { { '-', 180, 335 },
+        { '6', 201, 335 },
+        { '.', 213, 335 },
+        { '0', 219, 335 },
+        { '-', 28, 501 },
+        { '4', 49, 501 },
+        { '5', 61, 501 },
+        { '.', 73, 501 },
+        { '5', 113, 501 },
+        { '0', 125, 501 },
+        { '.', 137, 501 },
+        { '0', 143, 501 },
+        { '5', 201, 501 },
+        { '.', 213, 501 },
+        { '0', 219, 501 } } },
+    { 0.0f,
+      1.0f,
+      0.05f,
+      1.0f,
+      190,
       { // Level "-12." loses its last digit to the four-character width
         { '-', 180, 335 },
         { '1', 201, 335 },
@@ -116,8 +150,8 @@ inline const ReadOutCase readOutCases[] = {
 
 inline juce::String describe (const ReadOutCase& c)
 {
-    return juce::String ("level ") + juce::String (c.level) + " sense " + juce::String (c.sense)
-           + " amount " + juce::String (c.amount) + " side chain " + juce::String (c.sideChain);
+    return juce::String ("level ") + juce::String (c.level) + " sense " + juce::String (c.sense) + " amount " + juce::String (c.amount)
+           + " side chain " + juce::String (c.sideChain);
 }
 
 /** A processor with an editor of its own. */

@@ -28,10 +28,7 @@ TestHttpServer::~TestHttpServer()
     stopThread (10000);
 }
 
-juce::URL TestHttpServer::site() const
-{
-    return juce::URL ("http://127.0.0.1:" + juce::String (listener.getBoundPort()) + "/" + path);
-}
+juce::URL TestHttpServer::site() const { return juce::URL ("http://127.0.0.1:" + juce::String (listener.getBoundPort()) + "/" + path); }
 
 std::vector<TestHttpServer::Request> TestHttpServer::requests() const
 {

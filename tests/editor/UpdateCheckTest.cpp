@@ -31,7 +31,8 @@ void expectFormPostOfTheVersion (const TestHttpServer& server)
     const auto& request = requests.front();
 
     EXPECT_EQ (request.requestLine, "POST /" + server.site().getSubPath() + "kalvoren_update.php HTTP/1.1");
-    EXPECT_TRUE (request.headerLines.contains ("Content-Type: application/x-www-form-urlencoded", true)) << request.headerLines.joinIntoString (" | ");
+    EXPECT_TRUE (request.headerLines.contains ("Content-Type: application/x-www-form-urlencoded", true))
+        << request.headerLines.joinIntoString (" | ");
     EXPECT_EQ (request.body, "v=1.1.0");
 }
 
@@ -50,7 +51,8 @@ TEST (UpdateCheck, OnlyStatus202MeansAnUpdateAndNoAnswerLeavesTheFlagAsItWas)
         int status; // 0: nothing listens
         bool before;
         bool after;
-    } cases[] = { { 202, false, true }, { 202, true, true }, { 200, true, false }, { 204, true, false }, { 404, true, false }, { 0, true, true }, { 0, false, false } };
+    } cases[] = { { 202, false, true }, { 202, true, true }, { 200, true, false }, { 204, true, false },
+                  { 404, true, false }, { 0, true, true },   { 0, false, false } };
 
     for (const auto& c : cases)
     {
@@ -94,14 +96,12 @@ TEST (UpdateCheck, TheOpenWindowShowsTheBadgeFor202AndNothingForAnyOtherAnswer)
         auto* badge = findBadge (editor);
         ASSERT_NE (badge, nullptr);
 
-        ASSERT_TRUE (pumpUntil ([&]
-                                { return server.closedCount() == 1; }));
+        ASSERT_TRUE (pumpUntil ([&] { return server.closedCount() == 1; }));
         expectFormPostOfTheVersion (server);
 
         if (status == 202)
         {
-            EXPECT_TRUE (pumpUntil ([&]
-                                    { return badge->isVisible(); }));
+            EXPECT_TRUE (pumpUntil ([&] { return badge->isVisible(); }));
         }
         else
         {
@@ -138,14 +138,11 @@ TEST (UpdateCheck, AServerThatNeverAnswersIsGivenUpAfterAboutASecondWhileTheWind
 
     // The constructor has returned although the request is still waiting for its answer.
     EXPECT_EQ (server.closedCount(), 0);
-    ASSERT_TRUE (pumpUntil ([&]
-                            { return server.receivedCount() == 1; }));
+    ASSERT_TRUE (pumpUntil ([&] { return server.receivedCount() == 1; }));
 
     CountingTimer timer;
     timer.startTimer (50);
-    ASSERT_TRUE (pumpUntil ([&]
-                            { return server.closedCount() == 1; },
-                            20000));
+    ASSERT_TRUE (pumpUntil ([&] { return server.closedCount() == 1; }, 20000));
     const auto waited = (int) (juce::Time::getMillisecondCounter() - start);
 
     EXPECT_GE (waited, 500);
@@ -165,8 +162,7 @@ TEST (UpdateCheck, ClosingTheWindowWhileTheRequestIsPendingDropsTheLateAnswer)
     auto editor = std::make_unique<KalvorenAudioProcessorEditor> (processor, server.site());
     editor->addToDesktop (0);
     editor->setVisible (true);
-    ASSERT_TRUE (pumpUntil ([&]
-                            { return server.receivedCount() == 1; }));
+    ASSERT_TRUE (pumpUntil ([&] { return server.receivedCount() == 1; }));
 
     editor.reset();
     EXPECT_FALSE (server.hasAnswered()); // closing did not wait for the server
@@ -178,8 +174,7 @@ TEST (UpdateCheck, ClosingTheWindowWhileTheRequestIsPendingDropsTheLateAnswer)
     next.addToDesktop (0);
     next.setVisible (true);
 
-    ASSERT_TRUE (pumpUntil ([&]
-                            { return server.closedCount() == 1; }));
+    ASSERT_TRUE (pumpUntil ([&] { return server.closedCount() == 1; }));
     pumpMessages (300);
 
     EXPECT_FALSE (next.getUpdateAvailable());
@@ -220,8 +215,7 @@ TEST (UpdateCheck, OneCheckAtATimeWhoseAnswerEveryEditorOfTheSiteShares)
         return true;
     };
 
-    ASSERT_TRUE (pumpUntil ([&]
-                            { return toldOfTheUpdate() && current.closedCount() == 1; }));
+    ASSERT_TRUE (pumpUntil ([&] { return toldOfTheUpdate() && current.closedCount() == 1; }));
     EXPECT_EQ (updated.receivedCount(), 1);
     ASSERT_EQ (current.receivedCount(), 1);
     EXPECT_GE (current.requests().front().receivedAtMs, updated.firstAnswerAtMs());

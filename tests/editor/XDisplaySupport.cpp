@@ -7,16 +7,10 @@ namespace XDisplaySupport
 {
 namespace
 {
-int ignoreError (Display*, XErrorEvent*)
-{
-    return 0;
-}
+int ignoreError (Display*, XErrorEvent*) { return 0; }
 } // namespace
 
-void installForgivingErrorHandler()
-{
-    XSetErrorHandler (ignoreError);
-}
+void installForgivingErrorHandler() { XSetErrorHandler (ignoreError); }
 
 void wakeWindow (unsigned long window)
 {

@@ -108,7 +108,8 @@ TEST_F (ZoomPreferenceFile, WhateverTheFileHoldsTheEditorOpensAtOneHundredPercen
 TEST_F (ZoomPreferenceFile, ReadsTheFilesEarlierVersionsWrote)
 {
     ASSERT_TRUE (file.getParentDirectory().createDirectory());
-    ASSERT_TRUE (file.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n  <VALUE name=\"editorZoomPercent\" val=\"150\"/>\n</PROPERTIES>\n"));
+    ASSERT_TRUE (file.replaceWithText (
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n  <VALUE name=\"editorZoomPercent\" val=\"150\"/>\n</PROPERTIES>\n"));
     EXPECT_EQ (ZoomPreference (file).load(), 150);
 }
 

@@ -44,7 +44,9 @@ TEST (DetectorBand, OnlyTonesInsideTheBandOpenTheGate)
     {
         double frequency;
         bool opens;
-    } cases[] = { { 60.0, false }, { 150.0, false }, { 400.0, true }, { 550.0, true }, { 750.0, true }, { 2500.0, false }, { 8000.0, false } };
+    } cases[] = {
+        { 60.0, false }, { 150.0, false }, { 400.0, true }, { 550.0, true }, { 750.0, true }, { 2500.0, false }, { 8000.0, false }
+    };
 
     for (const auto& c : cases)
     {

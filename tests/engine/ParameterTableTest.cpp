@@ -54,12 +54,8 @@ TEST (ParameterTable, UnitConversionsAreLinearAndInverse)
         const ParameterInfo& parameter;
         double v, units;
     } cases[] = {
-        { ParameterTable::level, 0.5, -6.0 },
-        { ParameterTable::level, 0.25, -9.0 },
-        { ParameterTable::sense, 0.5, -45.0 },
-        { ParameterTable::sense, 0.2, -54.0 },
-        { ParameterTable::amount, 0.4, 40.0 },
-        { ParameterTable::sideChain, 0.75, 75.0 },
+        { ParameterTable::level, 0.5, -6.0 },  { ParameterTable::level, 0.25, -9.0 }, { ParameterTable::sense, 0.5, -45.0 },
+        { ParameterTable::sense, 0.2, -54.0 }, { ParameterTable::amount, 0.4, 40.0 }, { ParameterTable::sideChain, 0.75, 75.0 },
     };
 
     for (const auto& c : cases)

@@ -29,7 +29,11 @@ bool closeRelative (double a, double b, double tolerance)
 }
 
 /** Runs a signal through a fresh engine and returns the left output. */
-std::vector<double> run (TrimEngine& engine, const std::vector<double>& left, const std::vector<double>& right, const std::vector<double>& side, const Settings& s)
+std::vector<double> run (TrimEngine& engine,
+                         const std::vector<double>& left,
+                         const std::vector<double>& right,
+                         const std::vector<double>& side,
+                         const Settings& s)
 {
     std::vector<double> out (left.size());
 
@@ -73,10 +77,7 @@ TrimEngine preparedEngine (TrimEngine::InstructionSet set, double sampleRate = 4
 /** A follower of the engine equals the formulas' to the last bit, except where the formulas'
     has decayed below 1e-30, which the engine sets to 0 rather than let it turn subnormal.
 */
-bool sameFollower (double engine, double formulas)
-{
-    return engine == formulas || (engine == 0.0 && formulas < 1e-29);
-}
+bool sameFollower (double engine, double formulas) { return engine == formulas || (engine == 0.0 && formulas < 1e-29); }
 
 /** The parameter values of frame i in the sweeps: Level glides through its range now and
     then, Sense and Amount step every few hundred frames, Side Chain every few thousand.
@@ -154,7 +155,8 @@ TEST (TrimEngine, MatchesTheFormulasOverTheSweeps)
 
             for (const auto& s : settings)
             {
-                SCOPED_TRACE (testing::Message() << "instruction set " << (int) set << ", " << fs << " Hz, level " << s.level << " sense " << s.sense << " amount " << s.amount << " side chain " << s.sideChain);
+                SCOPED_TRACE (testing::Message() << "instruction set " << (int) set << ", " << fs << " Hz, level " << s.level << " sense "
+                                                 << s.sense << " amount " << s.amount << " side chain " << s.sideChain);
                 TrimEngine engine = preparedEngine (set, fs);
                 ReferenceTrimEngine reference;
                 reference.prepare (fs);
@@ -163,10 +165,31 @@ TEST (TrimEngine, MatchesTheFormulasOverTheSweeps)
                 {
                     const auto p = sweptParameters (s, i);
                     double outL, outR, refL, refR;
-                    engine.processSample (left[i], right[i], side[i], side[i] * 0.5, outL, outR, p.level, p.sense, p.amount, p.sideChain, false);
-                    reference.processSample (left[i], right[i], side[i], side[i] * 0.5, refL, refR, p.level, p.sense, p.amount, p.sideChain, false);
+                    engine.processSample (left[i],
+                                          right[i],
+                                          side[i],
+                                          side[i] * 0.5,
+                                          outL,
+                                          outR,
+                                          p.level,
+                                          p.sense,
+                                          p.amount,
+                                          p.sideChain,
+                                          false);
+                    reference.processSample (left[i],
+                                             right[i],
+                                             side[i],
+                                             side[i] * 0.5,
+                                             refL,
+                                             refR,
+                                             p.level,
+                                             p.sense,
+                                             p.amount,
+                                             p.sideChain,
+                                             false);
 
-                    ASSERT_TRUE (closeRelative (outL, refL, 1e-12) && closeRelative (outR, refR, 1e-12)) << "sample " << i << ": " << outL << " / " << refL << ", " << outR << " / " << refR;
+                    ASSERT_TRUE (closeRelative (outL, refL, 1e-12) && closeRelative (outR, refR, 1e-12))
+                        << "sample " << i << ": " << outL << " / " << refL << ", " << outR << " / " << refR;
                     ASSERT_TRUE (sameFollower (engine.getPeakEnvelope(), reference.peak)) << "peak, sample " << i;
                     ASSERT_TRUE (sameFollower (engine.getBandEnvelope(), reference.band)) << "band, sample " << i;
                     ASSERT_TRUE (sameFollower (engine.getGateFactor(), reference.gate)) << "gate, sample " << i;
@@ -198,14 +221,25 @@ TEST (TrimEngine, BlocksOfAnySizeMatchFrameByFrameProcessing)
         for (std::size_t i = 0; i < speechL.size(); ++i)
         {
             const auto p = sweptParameters (s, i);
-            frameByFrame.processSample (speechL[i], mono ? speechL[i] : speechR[i], side[i], side[i], expectedL[i], expectedR[i], p.level, p.sense, p.amount, p.sideChain, mono);
+            frameByFrame.processSample (speechL[i],
+                                        mono ? speechL[i] : speechR[i],
+                                        side[i],
+                                        side[i],
+                                        expectedL[i],
+                                        expectedR[i],
+                                        p.level,
+                                        p.sense,
+                                        p.amount,
+                                        p.sideChain,
+                                        mono);
         }
 
         for (const auto set : instructionSets())
         {
             for (const int blockSize : { 1, 2, 3, 7, 64, 65, 127, 1000, 4096 })
             {
-                SCOPED_TRACE (testing::Message() << (mono ? "mono" : "stereo") << ", instruction set " << (int) set << ", blocks of " << blockSize);
+                SCOPED_TRACE (testing::Message()
+                              << (mono ? "mono" : "stereo") << ", instruction set " << (int) set << ", blocks of " << blockSize);
                 TrimEngine engine = preparedEngine (set, fs);
                 auto left = speechL, right = speechR;
                 const auto untouchedRight = right;
@@ -214,9 +248,12 @@ TEST (TrimEngine, BlocksOfAnySizeMatchFrameByFrameProcessing)
                 for (std::size_t start = 0; start < left.size(); start += (std::size_t) blockSize)
                 {
                     const int length = (int) std::min<std::size_t> ((std::size_t) blockSize, left.size() - start);
-                    const TrimEngine::Channels<double> channels { left.data() + start, mono ? nullptr : right.data() + start, side.data() + start, nullptr };
-                    const auto peaks = engine.processBlock (channels, length, [&] (int i)
-                                                            { return sweptParameters (s, start + (std::size_t) i); });
+                    const TrimEngine::Channels<double> channels { left.data() + start,
+                                                                  mono ? nullptr : right.data() + start,
+                                                                  side.data() + start,
+                                                                  nullptr };
+                    const auto peaks =
+                        engine.processBlock (channels, length, [&] (int i) { return sweptParameters (s, start + (std::size_t) i); });
                     peakLeft = std::max (peakLeft, peaks.left);
                     peakRight = std::max (peakRight, peaks.right);
                 }
@@ -250,11 +287,7 @@ TEST (TrimEngine, EveryInstructionSetGivesTheScalarBuildsBits)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const Settings cases[] = {
-        { 0.5, 0.2, 1.0, 1.0 },
-        { 0.1, 0.4, 0.37, 0.81 },
-        { nan, nan, nan, nan },
-        { -3.0, 7.0, -0.5, 2.0 },
-        { 1.0, 0.0, 0.0, 0.0 },
+        { 0.5, 0.2, 1.0, 1.0 }, { 0.1, 0.4, 0.37, 0.81 }, { nan, nan, nan, nan }, { -3.0, 7.0, -0.5, 2.0 }, { 1.0, 0.0, 0.0, 0.0 },
     };
     const auto speechL = TestSignals::speechLike (48000.0, 1.0, 11), speechR = TestSignals::speechLike (48000.0, 1.0, 12);
     auto side = TestSignals::speechLike (48000.0, 1.0, 13);
@@ -269,10 +302,16 @@ TEST (TrimEngine, EveryInstructionSetGivesTheScalarBuildsBits)
         std::vector<Sample> left (speechL.begin(), speechL.end()), right (speechR.begin(), speechR.end());
         const std::vector<Sample> sideChain (side.begin(), side.end());
         TrimEngine engine = preparedEngine (set);
-        const auto peaks = engine.processBlock (TrimEngine::Channels<Sample> { left.data(), right.data(), sideChain.data(), nullptr }, (int) left.size(), [&] (int i)
-                                                { return sweptParameters (s, (std::size_t) i); });
+        const auto peaks = engine.processBlock (TrimEngine::Channels<Sample> { left.data(), right.data(), sideChain.data(), nullptr },
+                                                (int) left.size(),
+                                                [&] (int i) { return sweptParameters (s, (std::size_t) i); });
         left.insert (left.end(), right.begin(), right.end());
-        const std::vector<double> figures { peaks.left, peaks.right, engine.getPeakEnvelope(), engine.getBandEnvelope(), engine.getGateFactor(), engine.getSideChainEnvelope() };
+        const std::vector<double> figures { peaks.left,
+                                            peaks.right,
+                                            engine.getPeakEnvelope(),
+                                            engine.getBandEnvelope(),
+                                            engine.getGateFactor(),
+                                            engine.getSideChainEnvelope() };
         return std::make_pair (left, figures);
     };
 
@@ -286,7 +325,8 @@ TEST (TrimEngine, EveryInstructionSetGivesTheScalarBuildsBits)
 
         for (const auto set : instructionSets())
         {
-            SCOPED_TRACE (testing::Message() << "instruction set " << (int) set << ", level " << s.level << ", sense " << s.sense << ", amount " << s.amount << ", side chain " << s.sideChain);
+            SCOPED_TRACE (testing::Message() << "instruction set " << (int) set << ", level " << s.level << ", sense " << s.sense
+                                             << ", amount " << s.amount << ", side chain " << s.sideChain);
             const auto doubles = render (set, s, 0.0);
             const auto floats = render (set, s, 0.0f);
             EXPECT_TRUE (sameBits (doubles.first, scalarDoubles.first));
@@ -309,8 +349,7 @@ TEST (TrimEngine, SinglePrecisionBlocksRoundTheDoubleResults)
         TrimEngine floatEngine = preparedEngine (set), doubleEngine = preparedEngine (set);
         auto f = floats;
         auto d = doubles;
-        const auto parameters = [] (int)
-        { return TrimEngine::Parameters { 0.3, 0.1, 0.6, 0.4 }; };
+        const auto parameters = [] (int) { return TrimEngine::Parameters { 0.3, 0.1, 0.6, 0.4 }; };
         floatEngine.processBlock (TrimEngine::Channels<float> { f.data(), nullptr, f.data(), nullptr }, 333, parameters);
         doubleEngine.processBlock (TrimEngine::Channels<double> { d.data(), nullptr, d.data(), nullptr }, 333, parameters);
 
@@ -506,10 +545,13 @@ TEST (TrimEngine, ABadSampleRateNeverOutlastsTheNextProperOne)
     {
         double rate;
         bool refused;
-    } cases[] = { { nan, true }, { -nan, true }, { inf, true }, { -inf, true }, { 0.0, true }, { -0.0, true }, { -48000.0, true }, { std::numeric_limits<double>::denorm_min(), false }, { 1e-300, false }, { 1.0, false }, { 1e300, false } };
+    } cases[] = { { nan, true },     { -nan, true }, { inf, true },      { -inf, true },
+                  { 0.0, true },     { -0.0, true }, { -48000.0, true }, { std::numeric_limits<double>::denorm_min(), false },
+                  { 1e-300, false }, { 1.0, false }, { 1e300, false } };
 
     const auto speech = TestSignals::speechLike (48000.0, 0.6, 8);
-    const std::vector<double> first (speech.begin(), speech.begin() + 9600), second (speech.begin() + 9600, speech.begin() + 19200), third (speech.begin() + 19200, speech.end());
+    const std::vector<double> first (speech.begin(), speech.begin() + 9600), second (speech.begin() + 9600, speech.begin() + 19200),
+        third (speech.begin() + 19200, speech.end());
     const Settings s { 0.5, 0.2, 0.6, 0.0 };
 
     for (const auto& c : cases)
@@ -538,8 +580,7 @@ TEST (TrimEngine, ABadSampleRateNeverOutlastsTheNextProperOne)
         for (const double state : { told.getPeakEnvelope(), told.getBandEnvelope(), told.getGateFactor(), told.getSideChainEnvelope() })
             EXPECT_TRUE (std::isfinite (state));
 
-        EXPECT_TRUE (std::all_of (after.begin(), after.end(), [] (double x)
-                                  { return std::isfinite (x); }));
+        EXPECT_TRUE (std::all_of (after.begin(), after.end(), [] (double x) { return std::isfinite (x); }));
     }
 }
 
@@ -604,11 +645,11 @@ TEST (TrimEngine, LoudestAcceptedSamplesLeaveTheStateFinite)
         const auto square = TestSignals::square (48000.0, 0.5, 500.0, TrimEngine::largestSample);
         const auto out = run (engine, square, square, square, { 0.0, 1.0, 0.5, 0.5 });
 
-        for (const double state : { engine.getPeakEnvelope(), engine.getBandEnvelope(), engine.getGateFactor(), engine.getSideChainEnvelope() })
+        for (const double state :
+             { engine.getPeakEnvelope(), engine.getBandEnvelope(), engine.getGateFactor(), engine.getSideChainEnvelope() })
             EXPECT_TRUE (std::isfinite (state));
 
-        EXPECT_TRUE (std::all_of (out.begin(), out.end(), [] (double x)
-                                  { return std::isfinite (x); }));
+        EXPECT_TRUE (std::all_of (out.begin(), out.end(), [] (double x) { return std::isfinite (x); }));
         EXPECT_NE (out.back(), 0.0);
 
         engine.prepare (48000.0, tableScales());

@@ -82,13 +82,15 @@ TEST (Lv2Info, ListsTheMakersSiteNoMailAddressAndANamedPreset)
     const auto info = lv2info();
     ASSERT_TRUE (info.startsWith (pluginUri)) << info;
 
-    const auto field = [&info] (const char* name)
-    {
-        return info.fromFirstOccurrenceOf (juce::String ("\t") + name + ":", false, false).upToFirstOccurrenceOf ("\n", false, false).trim();
+    const auto field = [&info] (const char* name) {
+        return info.fromFirstOccurrenceOf (juce::String ("\t") + name + ":", false, false)
+            .upToFirstOccurrenceOf ("\n", false, false)
+            .trim();
     };
 
     EXPECT_EQ (field ("Author Homepage"), "https://www.varne-audio.com/") << info;
     EXPECT_FALSE (info.contains ("Author Email:")) << info;
     // lv2info lists each preset's label on a line of its own below the heading.
-    EXPECT_EQ (info.fromFirstOccurrenceOf ("\tPresets:", false, false).upToFirstOccurrenceOf ("\tPort 0:", false, false).trim(), "Default") << info;
+    EXPECT_EQ (info.fromFirstOccurrenceOf ("\tPresets:", false, false).upToFirstOccurrenceOf ("\tPort 0:", false, false).trim(), "Default")
+        << info;
 }

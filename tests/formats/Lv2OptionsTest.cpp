@@ -55,7 +55,10 @@ const HostOptionsCase cases[] {
     { "a block length of no number", sampleRate, blockLength (LV2_ATOM__Double, 8, std::numeric_limits<double>::quiet_NaN()), false },
     { "an atom:Int of 2 bytes", sampleRate, blockLength (LV2_ATOM__Int, 2), false },
     { "no usable rate, but a param:sampleRate option as atom:Float", 0.0, sampleRateOption (LV2_ATOM__Float, 4, sampleRate), true },
-    { "no usable rate, but a param:sampleRate option as atom:Double", std::numeric_limits<double>::quiet_NaN(), sampleRateOption (LV2_ATOM__Double, 8, sampleRate), true },
+    { "no usable rate, but a param:sampleRate option as atom:Double",
+      std::numeric_limits<double>::quiet_NaN(),
+      sampleRateOption (LV2_ATOM__Double, 8, sampleRate),
+      true },
     { "no usable rate anywhere", -1.0, sampleRateOption (LV2_ATOM__Float, 4, 0.0), false },
 };
 

@@ -26,8 +26,7 @@ struct Node
 /** Writes value into storage as the atom type and size name it. */
 void store (std::array<std::uint8_t, 8>& storage, const char* type, uint32_t size, double value)
 {
-    const auto copy = [&storage] (auto typed)
-    { std::memcpy (storage.data(), &typed, sizeof (typed)); };
+    const auto copy = [&storage] (auto typed) { std::memcpy (storage.data(), &typed, sizeof (typed)); };
     const bool integer = std::strcmp (type, LV2_ATOM__Int) == 0 || std::strcmp (type, LV2_ATOM__Long) == 0;
 
     if (integer && size == sizeof (int64_t))
@@ -54,13 +53,23 @@ Lv2TestHost::Lv2TestHost (double sampleRate, int maxBlockSize, const Options& ho
     if (const auto* type = hostOptions.blockLengthType)
     {
         store (blockLengthValue, type, hostOptions.blockLengthSize, hostOptions.blockLength.value_or (maxBlockSize));
-        options.push_back ({ LV2_OPTIONS_INSTANCE, 0, map (this, LV2_BUF_SIZE__maxBlockLength), hostOptions.blockLengthSize, map (this, type), blockLengthValue.data() });
+        options.push_back ({ LV2_OPTIONS_INSTANCE,
+                             0,
+                             map (this, LV2_BUF_SIZE__maxBlockLength),
+                             hostOptions.blockLengthSize,
+                             map (this, type),
+                             blockLengthValue.data() });
     }
 
     if (const auto* type = hostOptions.sampleRateType)
     {
         store (sampleRateValue, type, hostOptions.sampleRateSize, hostOptions.sampleRate);
-        options.push_back ({ LV2_OPTIONS_INSTANCE, 0, map (this, LV2_PARAMETERS__sampleRate), hostOptions.sampleRateSize, map (this, type), sampleRateValue.data() });
+        options.push_back ({ LV2_OPTIONS_INSTANCE,
+                             0,
+                             map (this, LV2_PARAMETERS__sampleRate),
+                             hostOptions.sampleRateSize,
+                             map (this, type),
+                             sampleRateValue.data() });
     }
 
     options.push_back ({ LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr });
@@ -155,9 +164,8 @@ bool Lv2TestHost::restore (const juce::MemoryBlock& savedState)
     const auto session = juce::String ("@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
                                        "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
                                        "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n")
-                         + "<" + sessionUri + "> a pset:Preset ;\n"
-                         + "    lv2:appliesTo <" + pluginUri + "> ;\n"
-                         + "    state:state [ <" + stateUri + "> \"" + savedState.toBase64Encoding() + "\" ] .\n";
+                         + "<" + sessionUri + "> a pset:Preset ;\n" + "    lv2:appliesTo <" + pluginUri + "> ;\n" + "    state:state [ <"
+                         + stateUri + "> \"" + savedState.toBase64Encoding() + "\" ] .\n";
 
     auto* state = lilv_state_new_from_string (lilvWorld, &uridMap, session.toRawUTF8());
 
@@ -173,7 +181,17 @@ bool Lv2TestHost::restore (const juce::MemoryBlock& savedState)
 juce::MemoryBlock Lv2TestHost::save()
 {
     const auto features = featureList();
-    auto* state = lilv_state_new_from_instance (lv2Plugin, instance, &uridMap, nullptr, nullptr, nullptr, nullptr, noPortValue, nullptr, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, features.data());
+    auto* state = lilv_state_new_from_instance (lv2Plugin,
+                                                instance,
+                                                &uridMap,
+                                                nullptr,
+                                                nullptr,
+                                                nullptr,
+                                                nullptr,
+                                                noPortValue,
+                                                nullptr,
+                                                LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE,
+                                                features.data());
 
     if (state == nullptr)
         return {};

@@ -72,5 +72,4 @@ INSTANTIATE_TEST_SUITE_P (LinuxModules,
                                            Module { "Lv2", KALVOREN_LV2_MODULE, KALVOREN_SOURCE_DIR "/formats/lv2/exports.map" },
                                            Module { "Aax", KALVOREN_AAX_MODULE, KALVOREN_SOURCE_DIR "/formats/aax/exports.map" },
                                            Module { "Clap", KALVOREN_CLAP_MODULE, KALVOREN_SOURCE_DIR "/formats/clap/exports.map" }),
-                          [] (const testing::TestParamInfo<Module>& moduleInfo)
-                          { return std::string (moduleInfo.param.name); });
+                          [] (const testing::TestParamInfo<Module>& moduleInfo) { return std::string (moduleInfo.param.name); });

@@ -141,8 +141,7 @@ TEST (StateInterchange, EveryFormatRestoresWhatEveryFormatSaved)
     {
         const auto state = formats[row].save (settings[row]);
         ASSERT_GT (state.getSize(), 0u) << formats[row].name;
-        table << "\n"
-              << juce::String (formats[row].name).paddedRight (' ', 20);
+        table << "\n" << juce::String (formats[row].name).paddedRight (' ', 20);
 
         for (const auto& loader : formats)
         {

@@ -44,7 +44,10 @@ protected:
             buffer.clear();
 
             for (int i = 0; i < blockSize; ++i)
-                buffer.setSample (0, i, 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * (block * blockSize + i) / 48000.0));
+                buffer.setSample (
+                    0,
+                    i,
+                    0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * (block * blockSize + i) / 48000.0));
 
             plugin.processBlock (buffer, midi);
         }

@@ -33,15 +33,9 @@ Vst2Reference::~Vst2Reference()
         instance->releaseResources();
 }
 
-void Vst2Reference::setParameter (int index, float value)
-{
-    instance->getParameters()[index]->setValue (value);
-}
+void Vst2Reference::setParameter (int index, float value) { instance->getParameters()[index]->setValue (value); }
 
-float Vst2Reference::parameter (int index) const
-{
-    return instance->getParameters()[index]->getValue();
-}
+float Vst2Reference::parameter (int index) const { return instance->getParameters()[index]->getValue(); }
 
 juce::AudioBuffer<float> Vst2Reference::render (const juce::AudioBuffer<float>& input)
 {

@@ -129,10 +129,8 @@ TEST (BlockProcessing, FeedsTheEngineTheSelectedChannels)
         juce::AudioChannelSet main, sideChain;
         const char* description;
     } layouts[] = {
-        { stereo, stereo, "stereo with stereo side-chain" },
-        { stereo, mono, "stereo with mono side-chain" },
-        { stereo, disabled, "stereo without side-chain" },
-        { mono, stereo, "mono with stereo side-chain" },
+        { stereo, stereo, "stereo with stereo side-chain" }, { stereo, mono, "stereo with mono side-chain" },
+        { stereo, disabled, "stereo without side-chain" },   { mono, stereo, "mono with stereo side-chain" },
         { mono, disabled, "mono without side-chain" },
     };
 
@@ -157,7 +155,17 @@ TEST (BlockProcessing, FeedsTheEngineTheSelectedChannels)
             const double sideL = sideChannels > 0 ? input.getSample (mainChannels, i) : 0.0;
             const double sideR = sideChannels > 1 ? input.getSample (mainChannels + 1, i) : sideL;
             double refL = 0.0, refR = -1.0;
-            reference.processSample (inL, inR, sideL, sideR, refL, refR, rig.processor.getLevelParameter().get(), rig.processor.getSenseParameter().get(), rig.processor.getAmountParameter().get(), rig.processor.getSideChainParameter().get(), ! isStereo);
+            reference.processSample (inL,
+                                     inR,
+                                     sideL,
+                                     sideR,
+                                     refL,
+                                     refR,
+                                     rig.processor.getLevelParameter().get(),
+                                     rig.processor.getSenseParameter().get(),
+                                     rig.processor.getAmountParameter().get(),
+                                     rig.processor.getSideChainParameter().get(),
+                                     ! isStereo);
 
             ASSERT_NEAR (buffer.getSample (0, i), refL, 1e-12 * std::abs (refL)) << i;
 
@@ -167,7 +175,10 @@ TEST (BlockProcessing, FeedsTheEngineTheSelectedChannels)
 
         // Side-chain channels are inputs only: they come back as they went in.
         for (int channel = mainChannels; channel < buffer.getNumChannels(); ++channel)
-            EXPECT_EQ (std::memcmp (buffer.getReadPointer (channel), input.getReadPointer (channel), sizeof (double) * (size_t) buffer.getNumSamples()), 0);
+            EXPECT_EQ (std::memcmp (buffer.getReadPointer (channel),
+                                    input.getReadPointer (channel),
+                                    sizeof (double) * (size_t) buffer.getNumSamples()),
+                       0);
 
         EXPECT_GT (rig.processor.meterLeft, 0);
 
@@ -286,11 +297,13 @@ TEST (BlockProcessing, HostileAudioStaysFiniteAndBoundedAtAllRatesAndBlockSizes)
             for (int i = 0; i < length; ++i)
             {
                 const int section = i * 5 / length; // square, DC, silence, faults, speech
-                const float main = section == 0 ? (float) square[(size_t) i] : section == 1 ? 1.0f
-                                                                           : section == 2   ? 0.0f
-                                                                           : section == 3   ? (i % 3 == 0 ? nan : i % 3 == 1 ? inf
-                                                                                                                             : -inf)
-                                                                                            : (float) speech[(size_t) i];
+                const float main = section == 0   ? (float) square[(size_t) i]
+                                   : section == 1 ? 1.0f
+                                   : section == 2 ? 0.0f
+                                   : section == 3 ? (i % 3 == 0   ? nan
+                                                     : i % 3 == 1 ? inf
+                                                                  : -inf)
+                                                  : (float) speech[(size_t) i];
                 buffer.setSample (0, i, main);
                 buffer.setSample (1, i, section == 3 ? -main : main);
                 buffer.setSample (2, i, section == 3 ? nan : (float) square[(size_t) i]);

@@ -81,12 +81,9 @@ TEST (Processor, AcceptsOnlyMatchingMonoOrStereoMainBuses)
         juce::AudioChannelSet input, output;
         bool accepted;
     } mains[] = {
-        { mono, mono, true },
-        { stereo, stereo, true },
-        { mono, stereo, false },
-        { stereo, mono, false },
-        { quad, quad, false },
-        { juce::AudioChannelSet::create5point1(), juce::AudioChannelSet::create5point1(), false },
+        { mono, mono, true },          { stereo, stereo, true },
+        { mono, stereo, false },       { stereo, mono, false },
+        { quad, quad, false },         { juce::AudioChannelSet::create5point1(), juce::AudioChannelSet::create5point1(), false },
         { disabled, disabled, false },
     };
 
@@ -108,11 +105,8 @@ TEST (Processor, ParametersHaveTheirIdsNamesOrderAndDefaults)
         const char* name;
         float defaultValue;
     } table[] = {
-        { "dbEnable", "Enable", 1.0f },
-        { "dbMain", "Level", 0.5f },
-        { "dbSense", "Sense", 0.0f },
-        { "dbAmount", "Amount", 1.0f },
-        { "dbSideChain", "SideChain", 0.0f },
+        { "dbEnable", "Enable", 1.0f }, { "dbMain", "Level", 0.5f },          { "dbSense", "Sense", 0.0f },
+        { "dbAmount", "Amount", 1.0f }, { "dbSideChain", "SideChain", 0.0f },
     };
 
     for (int i = 0; i < 5; ++i)
@@ -139,7 +133,10 @@ TEST (Processor, FloatParametersSnapToThousandthsButShowTwoDecimals)
 {
     KalvorenAudioProcessor processor;
 
-    for (auto* parameter : { &processor.getLevelParameter(), &processor.getSenseParameter(), &processor.getAmountParameter(), &processor.getSideChainParameter() })
+    for (auto* parameter : { &processor.getLevelParameter(),
+                             &processor.getSenseParameter(),
+                             &processor.getAmountParameter(),
+                             &processor.getSideChainParameter() })
     {
         SCOPED_TRACE (parameter->getParameterID());
         EXPECT_EQ (parameter->range.interval, 0.001f);

@@ -65,7 +65,8 @@ TEST (State, DefaultBlockIsByteForByteTheEnvelopeWithAttributesInOrder)
 {
     KalvorenAudioProcessor processor;
     const auto block = stateOf (processor);
-    const juce::String xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <MYPLUGINSETTINGS dbEnable=\"1\" dbMain=\"0.5\" dbSense=\"0.0\" dbAmount=\"1.0\" dbSideChain=\"0.0\"/>";
+    const juce::String xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <MYPLUGINSETTINGS dbEnable=\"1\" dbMain=\"0.5\" dbSense=\"0.0\" dbAmount=\"1.0\" dbSideChain=\"0.0\"/>";
 
     EXPECT_EQ (block, envelope (xml));
     EXPECT_EQ (block.getSize(), 9 + xml.getNumBytesAsUTF8());
@@ -100,7 +101,9 @@ TEST (State, BlockSavedByAnEarlierBuildStillLoadsAndSavesIdentically)
     {
         KalvorenAudioProcessor source;
         custom.applyTo (source);
-        ASSERT_TRUE (juce::File (KALVOREN_TEST_DATA_DIR).getChildFile ("state-1.1.0-custom.bin").replaceWithData (stateOf (source).getData(), stateOf (source).getSize()));
+        ASSERT_TRUE (juce::File (KALVOREN_TEST_DATA_DIR)
+                         .getChildFile ("state-1.1.0-custom.bin")
+                         .replaceWithData (stateOf (source).getData(), stateOf (source).getSize()));
         GTEST_SKIP() << "stored a new saved-state block";
     }
 
@@ -255,14 +258,18 @@ TEST (State, SavedValuesAreLimitedAndSnapped)
         const char* attributes;
         Values expected;
     } cases[] = {
-        { "dbEnable=\"1\" dbMain=\"1.5\" dbSense=\"0.12345\" dbAmount=\"0.12345\" dbSideChain=\"-3\"", { 1.0f, 1.0f, 0.123f, 0.123f, 0.0f } },
-        { "dbEnable=\"0.4\" dbMain=\"0.5004\" dbSense=\"0.9996\" dbAmount=\"2\" dbSideChain=\"0.0005\"", { 0.0f, 0.5f, 1.0f, 1.0f, 0.001f } },
+        { "dbEnable=\"1\" dbMain=\"1.5\" dbSense=\"0.12345\" dbAmount=\"0.12345\" dbSideChain=\"-3\"",
+          { 1.0f, 1.0f, 0.123f, 0.123f, 0.0f } },
+        { "dbEnable=\"0.4\" dbMain=\"0.5004\" dbSense=\"0.9996\" dbAmount=\"2\" dbSideChain=\"0.0005\"",
+          { 0.0f, 0.5f, 1.0f, 1.0f, 0.001f } },
         // Text that is not a number reads as 0; infinities and overflowing numbers saturate.
         { "dbEnable=\"1\" dbMain=\"inf\" dbSense=\"1e999\" dbAmount=\"abc\" dbSideChain=\"\"", { 1.0f, 1.0f, 1.0f, 0.0f, 0.0f } },
         // Exponents too long for an int still mean infinity or zero.
-        { "dbEnable=\"1\" dbMain=\"0.1e30000033974648\" dbSense=\"5e-30000033974648\" dbAmount=\"1e0000000000000\" dbSideChain=\"2E+000000000000000001\"", { 1.0f, 1.0f, 0.0f, 1.0f, 1.0f } },
+        { "dbEnable=\"1\" dbMain=\"0.1e30000033974648\" dbSense=\"5e-30000033974648\" dbAmount=\"1e0000000000000\" dbSideChain=\"2E+000000000000000001\"",
+          { 1.0f, 1.0f, 0.0f, 1.0f, 1.0f } },
         // A NaN keeps the current value rather than poisoning the parameter.
-        { "dbEnable=\"nan\" dbMain=\"NaN\" dbSense=\"-nan\" dbAmount=\"0.5\" dbSideChain=\"nan\"", { custom.enable, custom.level, custom.sense, 0.5f, custom.sideChain } },
+        { "dbEnable=\"nan\" dbMain=\"NaN\" dbSense=\"-nan\" dbAmount=\"0.5\" dbSideChain=\"nan\"",
+          { custom.enable, custom.level, custom.sense, 0.5f, custom.sideChain } },
         { "dbEnable=\"-5\" dbMain=\"-1e999\" dbSense=\"0x10\" dbAmount=\" 0.3\" dbSideChain=\"1e-999\"", { 0.0f, 0.0f, 0.0f, 0.3f, 0.0f } },
     };
 

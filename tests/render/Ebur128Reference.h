@@ -14,7 +14,8 @@ struct Ebur128Reference
     static Ebur128Reference measure (const juce::AudioBuffer<float>& audio, double sampleRate)
     {
         const auto channels = audio.getNumChannels();
-        auto* meter = ebur128_init ((unsigned int) channels, (unsigned long) sampleRate, EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_TRUE_PEAK);
+        auto* meter =
+            ebur128_init ((unsigned int) channels, (unsigned long) sampleRate, EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_TRUE_PEAK);
         std::vector<float> interleaved ((size_t) (audio.getNumSamples() * channels));
 
         for (int i = 0; i < audio.getNumSamples(); ++i)

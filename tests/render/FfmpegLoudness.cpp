@@ -28,16 +28,22 @@ std::optional<double> readValue (const juce::StringArray& summary, const juce::S
 }
 } // namespace
 
-bool isInstalled()
-{
-    return ffmpeg.existsAsFile();
-}
+bool isInstalled() { return ffmpeg.existsAsFile(); }
 
 std::optional<Figures> measure (const juce::File& file)
 {
     juce::ChildProcess process;
 
-    if (! process.start (juce::StringArray { ffmpeg.getFullPathName(), "-hide_banner", "-nostats", "-i", file.getFullPathName(), "-af", "ebur128=peak=true", "-f", "null", "-" }))
+    if (! process.start (juce::StringArray { ffmpeg.getFullPathName(),
+                                             "-hide_banner",
+                                             "-nostats",
+                                             "-i",
+                                             file.getFullPathName(),
+                                             "-af",
+                                             "ebur128=peak=true",
+                                             "-f",
+                                             "null",
+                                             "-" }))
         return std::nullopt;
 
     const auto output = process.readAllProcessOutput();

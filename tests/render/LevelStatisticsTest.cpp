@@ -13,7 +13,10 @@ juce::AudioBuffer<float> steps (std::initializer_list<double> levelsDb, double s
 
     for (auto db : levelsDb)
         for (int n = 0; n < perStep; ++n, ++i)
-            buffer.setSample (0, i, (float) (std::sqrt (2.0) * juce::Decibels::decibelsToGain (db) * std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * i / sampleRate)));
+            buffer.setSample (0,
+                              i,
+                              (float) (std::sqrt (2.0) * juce::Decibels::decibelsToGain (db)
+                                       * std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * i / sampleRate)));
 
     return buffer;
 }

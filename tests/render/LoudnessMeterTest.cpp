@@ -74,7 +74,12 @@ TEST_P (LoudnessMeterAgreement, AgreesWithTheReferenceAndWithFfmpeg)
 
     {
         juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (file.createOutputStream().release(), testCase.sampleRate, (unsigned int) audio.getNumChannels(), 32, {}, 0));
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (file.createOutputStream().release(),
+                                                                              testCase.sampleRate,
+                                                                              (unsigned int) audio.getNumChannels(),
+                                                                              32,
+                                                                              {},
+                                                                              0));
         ASSERT_NE (writer, nullptr);
         ASSERT_TRUE (writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()));
     }
@@ -95,48 +100,37 @@ INSTANTIATE_TEST_SUITE_P (
     LoudnessMeterAgreement,
     ::testing::Values (
         // Tech 3341 case 1: a stereo 1 kHz sine at -23 dBFS reads -23.0 LUFS.
-        MeterCase { "Sine1kHzAtMinus23", []
-                    { return LoudnessSignals::sine (2, 48000.0, 20.0, 1000.0, -23.0); },
+        MeterCase { "Sine1kHzAtMinus23",
+                    [] { return LoudnessSignals::sine (2, 48000.0, 20.0, 1000.0, -23.0); },
                     48000.0,
                     -23.0,
                     0.0,
                     -23.0 },
-        MeterCase { "Sine1kHzAtMinus23At44k", []
-                    { return LoudnessSignals::sine (2, 44100.0, 20.0, 1000.0, -23.0); },
+        MeterCase { "Sine1kHzAtMinus23At44k",
+                    [] { return LoudnessSignals::sine (2, 44100.0, 20.0, 1000.0, -23.0); },
                     44100.0,
                     -23.0,
                     0.0,
                     -23.0 },
         // Tech 3342 case 1: 20 s at -20 dBFS then 20 s at -30 dBFS have a range of 10 LU.
-        MeterCase { "TwoLevelsTenApart", []
-                    { return LoudnessSignals::twoLevels (48000.0, 20.0, -20.0, -30.0); },
+        MeterCase { "TwoLevelsTenApart",
+                    [] { return LoudnessSignals::twoLevels (48000.0, 20.0, -20.0, -30.0); },
                     48000.0,
                     none,
                     10.0,
                     -20.0 },
         // A quarter of the sample rate at 45 degrees: samples peak at -9 dBFS, the wave at -6.
         // ffmpeg 5.1's own oversampling reads this one 0.6 dB high, so only the known value counts.
-        MeterCase { "InterSamplePeak", []
-                    { return LoudnessSignals::sine (2, 48000.0, 10.0, 12000.0, -6.0, juce::MathConstants<double>::pi / 4.0); },
+        MeterCase { "InterSamplePeak",
+                    [] { return LoudnessSignals::sine (2, 48000.0, 10.0, 12000.0, -6.0, juce::MathConstants<double>::pi / 4.0); },
                     48000.0,
                     none,
                     none,
                     -6.0,
                     false },
-        MeterCase { "PinkNoiseStereo", []
-                    { return LoudnessSignals::pinkNoise (2, 48000.0, 20.0, -24.0, 7); },
-                    48000.0,
-                    none,
-                    none,
-                    none },
-        MeterCase { "PinkNoiseMono", []
-                    { return LoudnessSignals::pinkNoise (1, 48000.0, 20.0, -30.0, 8); },
-                    48000.0,
-                    none,
-                    none,
-                    none }),
-    [] (const auto& info)
-    { return std::string (info.param.name); });
+        MeterCase { "PinkNoiseStereo", [] { return LoudnessSignals::pinkNoise (2, 48000.0, 20.0, -24.0, 7); }, 48000.0, none, none, none },
+        MeterCase { "PinkNoiseMono", [] { return LoudnessSignals::pinkNoise (1, 48000.0, 20.0, -30.0, 8); }, 48000.0, none, none, none }),
+    [] (const auto& info) { return std::string (info.param.name); });
 
 // Readings are taken at every 100 ms boundary, whatever the block size.
 TEST (LoudnessMeter, BlockSizeChangesNothing)

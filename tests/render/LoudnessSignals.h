@@ -8,7 +8,8 @@
 namespace LoudnessSignals
 {
 /** A sine of the given peak level in every channel, optionally starting at a phase. */
-inline juce::AudioBuffer<float> sine (int channels, double sampleRate, double seconds, double frequency, double peakDbfs, double phase = 0.0)
+inline juce::AudioBuffer<float>
+    sine (int channels, double sampleRate, double seconds, double frequency, double peakDbfs, double phase = 0.0)
 {
     const auto length = (int) (sampleRate * seconds);
     const double amplitude = juce::Decibels::decibelsToGain (peakDbfs, -400.0);
@@ -16,7 +17,9 @@ inline juce::AudioBuffer<float> sine (int channels, double sampleRate, double se
 
     for (int i = 0; i < length; ++i)
         for (int channel = 0; channel < channels; ++channel)
-            buffer.setSample (channel, i, (float) (amplitude * std::sin (juce::MathConstants<double>::twoPi * frequency * i / sampleRate + phase)));
+            buffer.setSample (channel,
+                              i,
+                              (float) (amplitude * std::sin (juce::MathConstants<double>::twoPi * frequency * i / sampleRate + phase)));
 
     return buffer;
 }

@@ -60,16 +60,14 @@ protected:
 TEST_F (PluginLocation, SearchesBesideTheProgramThenItsPrefixThenVstPathThenTheStandardFolders)
 {
     const ScopedEnvironment home ("HOME", root.getChildFile ("home").getFullPathName());
-    const ScopedEnvironment vstPath ("VST_PATH", root.getChildFile ("a").getFullPathName() + "::" + root.getChildFile ("b").getFullPathName());
+    const ScopedEnvironment vstPath ("VST_PATH",
+                                     root.getChildFile ("a").getFullPathName() + "::" + root.getChildFile ("b").getFullPathName());
     const auto program = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
 
     const juce::Array<juce::File> expected {
-        program.getChildFile ("Kalvoren.so"),
-        program.getChildFile ("../lib/vst/Kalvoren.so"),
-        root.getChildFile ("a/Kalvoren.so"),
-        root.getChildFile ("b/Kalvoren.so"),
-        root.getChildFile ("home/.vst/Kalvoren.so"),
-        juce::File ("/usr/local/lib/vst/Kalvoren.so"),
+        program.getChildFile ("Kalvoren.so"),        program.getChildFile ("../lib/vst/Kalvoren.so"),
+        root.getChildFile ("a/Kalvoren.so"),         root.getChildFile ("b/Kalvoren.so"),
+        root.getChildFile ("home/.vst/Kalvoren.so"), juce::File ("/usr/local/lib/vst/Kalvoren.so"),
         juce::File ("/usr/lib/vst/Kalvoren.so"),
     };
     EXPECT_EQ (PluginLocator::getCandidates(), expected);
@@ -94,7 +92,8 @@ TEST_F (PluginLocation, TheFirstPlaceThatHoldsThePlugInWins)
         root.deleteRecursively();
         ASSERT_TRUE (root.createDirectory().wasOk());
         const ScopedEnvironment home ("HOME", root.getChildFile ("home").getFullPathName());
-        const ScopedEnvironment vstPath ("VST_PATH", root.getChildFile ("a").getFullPathName() + ":" + root.getChildFile ("b").getFullPathName());
+        const ScopedEnvironment vstPath ("VST_PATH",
+                                         root.getChildFile ("a").getFullPathName() + ":" + root.getChildFile ("b").getFullPathName());
 
         for (const auto& folder : c.placed)
             place (folder);

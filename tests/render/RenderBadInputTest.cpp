@@ -33,7 +33,8 @@ protected:
         file ("folder").createDirectory();
         file ("taken.png").replaceWithText ("an earlier plot");
 
-        for (const auto& [name, text] : { std::pair { "entity-loop.bin", HostileXml::savedStates[0].text }, std::pair { "entity.bin", HostileXml::savedStates[1].text } })
+        for (const auto& [name, text] : { std::pair { "entity-loop.bin", HostileXml::savedStates[0].text },
+                                          std::pair { "entity.bin", HostileXml::savedStates[1].text } })
             file (name).replaceWithData (HostileXml::stateBlock (text).getData(), HostileXml::stateBlock (text).getSize());
     }
 
@@ -56,7 +57,8 @@ protected:
         {
             juce::MemoryBlock data;
             file (name).loadFileAsData (data);
-            files[name] = juce::String::toHexString (data.getData(), (int) data.getSize(), 0).substring (0, 4096) + juce::String ((juce::int64) data.getSize());
+            files[name] = juce::String::toHexString (data.getData(), (int) data.getSize(), 0).substring (0, 4096)
+                          + juce::String ((juce::int64) data.getSize());
         }
 
         return files;
@@ -97,9 +99,13 @@ INSTANTIATE_TEST_SUITE_P (
         BadInputCase { "NotAudio", { "@notes.wav", "-o", "@out.wav" }, "damaged or not an audio file" },
         BadInputCase { "UnsupportedFormat", { "@song.mp3", "-o", "@out.wav" }, "unsupported format" },
         BadInputCase { "TooManyChannels", { "@surround.wav", "-o", "@out.wav" }, "6 channels; use a mono or stereo file" },
-        BadInputCase { "SideChainAtAnotherRate", { "@in.wav", "-o", "@out.wav", "--sidechain-file", "@key-44k.wav" }, "44100 Hz differs from 48000 Hz" },
+        BadInputCase { "SideChainAtAnotherRate",
+                       { "@in.wav", "-o", "@out.wav", "--sidechain-file", "@key-44k.wav" },
+                       "44100 Hz differs from 48000 Hz" },
         BadInputCase { "MissingSideChain", { "@in.wav", "-o", "@out.wav", "--sidechain-file", "@absent.wav" }, "side-chain" },
-        BadInputCase { "LevelTooHigh", { "@in.wav", "-o", "@out.wav", "--level", "3" }, "--level 3: out of range, Level goes from -12.00 dB to 0.00 dB" },
+        BadInputCase { "LevelTooHigh",
+                       { "@in.wav", "-o", "@out.wav", "--level", "3" },
+                       "--level 3: out of range, Level goes from -12.00 dB to 0.00 dB" },
         BadInputCase { "SenseTooLow", { "@in.wav", "-o", "@out.wav", "--sense=-61" }, "--sense -61: out of range" },
         BadInputCase { "AmountNegative", { "@in.wav", "-o", "@out.wav", "--amount", "-5" }, "--amount -5: out of range" },
         BadInputCase { "SideChainOver100", { "@in.wav", "-o", "@out.wav", "--sidechain", "100.5" }, "out of range" },
@@ -109,21 +115,35 @@ INSTANTIATE_TEST_SUITE_P (
         BadInputCase { "NotANumber", { "@in.wav", "-o", "@out.wav", "--level", "nan" }, "not a number" },
         BadInputCase { "MissingValue", { "@in.wav", "-o", "@out.wav", "--level" }, "--level needs a value" },
         BadInputCase { "UnknownOption", { "@in.wav", "--loud", "3" }, "unknown option --loud" },
-        BadInputCase { "LoudnessTooHigh", { "@in.wav", "-o", "@out.wav", "--loudness", "-3" }, "--loudness -3: out of range, the loudness target goes from -60.0 LUFS to -5.0 LUFS" },
+        BadInputCase { "LoudnessTooHigh",
+                       { "@in.wav", "-o", "@out.wav", "--loudness", "-3" },
+                       "--loudness -3: out of range, the loudness target goes from -60.0 LUFS to -5.0 LUFS" },
         BadInputCase { "LoudnessNotANumber", { "@in.wav", "-o", "@out.wav", "--loudness", "loud" }, "--loudness loud: not a number" },
-        BadInputCase { "CeilingAboveFullScale", { "@in.wav", "-o", "@out.wav", "--loudness", "-16", "--true-peak", "0.5" }, "--true-peak 0.5: out of range" },
-        BadInputCase { "CeilingWithoutTargetOrLimiter", { "@in.wav", "-o", "@out.wav", "--true-peak", "-2", "--limiter", "off" }, "with --limiter off give --loudness or --target too" },
+        BadInputCase { "CeilingAboveFullScale",
+                       { "@in.wav", "-o", "@out.wav", "--loudness", "-16", "--true-peak", "0.5" },
+                       "--true-peak 0.5: out of range" },
+        BadInputCase { "CeilingWithoutTargetOrLimiter",
+                       { "@in.wav", "-o", "@out.wav", "--true-peak", "-2", "--limiter", "off" },
+                       "with --limiter off give --loudness or --target too" },
         BadInputCase { "LimiterNeitherOnNorOff", { "@in.wav", "-o", "@out.wav", "--limiter", "maybe" }, "--limiter maybe: use on or off" },
-        BadInputCase { "UnknownTarget", { "@in.wav", "-o", "@out.wav", "--target", "radio" }, "--target radio: use ebu, podcast or streaming" },
+        BadInputCase { "UnknownTarget",
+                       { "@in.wav", "-o", "@out.wav", "--target", "radio" },
+                       "--target radio: use ebu, podcast or streaming" },
         BadInputCase { "ReportExists", { "@in.wav", "-o", "@out.wav", "--report", "@taken.png" }, "taken.png: already exists" },
-        BadInputCase { "ReportIsInput", { "@in.wav", "-o", "@out.wav", "--report", "@in.wav", "--force" }, "is an input; refusing to overwrite it" },
+        BadInputCase { "ReportIsInput",
+                       { "@in.wav", "-o", "@out.wav", "--report", "@in.wav", "--force" },
+                       "is an input; refusing to overwrite it" },
         BadInputCase { "ReportFolderMissing", { "@in.wav", "-o", "@out.wav", "--report", "@nowhere/report.json" }, "report.json: folder" },
         BadInputCase { "BadJobs", { "@in.wav", "-j", "0" }, "out of range" },
         BadInputCase { "BadBitDepth", { "@in.wav", "-o", "@out.flac", "--bit-depth", "32" }, "FLAC holds 16 to 24 bits" },
         BadInputCase { "NoInput", { "--level", "-3" }, "no input file given" },
         BadInputCase { "OutputIsInput", { "@in.wav", "-o", "@in.wav" }, "is an input; refusing to overwrite it" },
-        BadInputCase { "OutputIsInputEvenWithForce", { "@in.wav", "@other.wav", "-o", "@", "--force", "--format", "wav" }, "is an input; refusing to overwrite it" },
-        BadInputCase { "OutputIsSideChain", { "@in.wav", "-o", "@other.wav", "--sidechain-file", "@other.wav", "--force" }, "is the side-chain input" },
+        BadInputCase { "OutputIsInputEvenWithForce",
+                       { "@in.wav", "@other.wav", "-o", "@", "--force", "--format", "wav" },
+                       "is an input; refusing to overwrite it" },
+        BadInputCase { "OutputIsSideChain",
+                       { "@in.wav", "-o", "@other.wav", "--sidechain-file", "@other.wav", "--force" },
+                       "is the side-chain input" },
         BadInputCase { "OutputExists", { "@in.wav", "-o", "@existing.wav" }, "already exists (use --force to replace it)" },
         BadInputCase { "PlotNotPng", { "@in.wav", "-o", "@out.wav", "--plot", "@existing.wav" }, "name it .png" },
         BadInputCase { "PlotExists", { "@in.wav", "-o", "@out.wav", "--plot", "@taken.png" }, "taken.png: already exists" },
@@ -134,12 +154,15 @@ INSTANTIATE_TEST_SUITE_P (
         BadInputCase { "PluginNotALibrary", { "@in.wav", "-o", "@out.wav", "--plugin", "@broken.so" }, "broken.so: cannot be loaded" },
         BadInputCase { "PluginNotVst", { "@in.wav", "-o", "@out.wav", "--plugin", "@notes.wav" }, "not a VST2 plug-in" },
         BadInputCase { "StateIsNotAState", { "@in.wav", "-o", "@out.wav", "--state", "@in.wav" }, "not a saved state of Kalvoren" },
-        BadInputCase { "StateDefiningAnEntityByItself", { "@in.wav", "-o", "@out.wav", "--state", "@entity-loop.bin" }, "not a saved state of Kalvoren" },
-        BadInputCase { "StateDeclaringAnEntity", { "@in.wav", "-o", "@out.wav", "--state", "@entity.bin" }, "not a saved state of Kalvoren" },
+        BadInputCase { "StateDefiningAnEntityByItself",
+                       { "@in.wav", "-o", "@out.wav", "--state", "@entity-loop.bin" },
+                       "not a saved state of Kalvoren" },
+        BadInputCase { "StateDeclaringAnEntity",
+                       { "@in.wav", "-o", "@out.wav", "--state", "@entity.bin" },
+                       "not a saved state of Kalvoren" },
         BadInputCase { "StateMissing", { "@in.wav", "-o", "@out.wav", "--state", "@absent.bin" }, "absent.bin: no such file" },
         BadInputCase { "UnknownParameter", { "@in.wav", "-o", "@out.wav", "--param", "Drive=0.5" }, "has no parameter named Drive" }),
-    [] (const auto& info)
-    { return std::string (info.param.name); });
+    [] (const auto& info) { return std::string (info.param.name); });
 
 TEST_F (RenderFixture, ForceReplacesAnExistingOutput)
 {

@@ -25,7 +25,16 @@ TEST_F (RenderFixture, BatchWritesOneOutputPerInputInTheFolder)
     write (file ("song.flac"), rectified (speech (2, 48000.0, 1.0, 3)), 48000.0, 24);
     write (file ("voice.ogg"), speech (1, 48000.0, 1.0, 4), 48000.0, 16);
 
-    const auto result = render ({ file ("mono.wav").getFullPathName(), file ("stereo.aiff").getFullPathName(), file ("song.flac").getFullPathName(), file ("voice.ogg").getFullPathName(), "-o", file ("done").getFullPathName(), "-j", "2", "--plot", file ("plots").getFullPathName() });
+    const auto result = render ({ file ("mono.wav").getFullPathName(),
+                                  file ("stereo.aiff").getFullPathName(),
+                                  file ("song.flac").getFullPathName(),
+                                  file ("voice.ogg").getFullPathName(),
+                                  "-o",
+                                  file ("done").getFullPathName(),
+                                  "-j",
+                                  "2",
+                                  "--plot",
+                                  file ("plots").getFullPathName() });
     ASSERT_EQ (result.exitCode, 0) << result.errors;
 
     struct Expected
@@ -85,7 +94,11 @@ TEST_F (RenderFixture, DemoMaterialComesOutWithANarrowerLevelSpread)
         GTEST_SKIP() << "espeak-ng and sox make the demo material; scripts/setup.sh installs them";
     }
 
-    const auto result = render ({ file ("demo.wav").getFullPathName(), "-o", file ("levelled.wav").getFullPathName(), "--plot", file ("levels.png").getFullPathName() });
+    const auto result = render ({ file ("demo.wav").getFullPathName(),
+                                  "-o",
+                                  file ("levelled.wav").getFullPathName(),
+                                  "--plot",
+                                  file ("levels.png").getFullPathName() });
     ASSERT_EQ (result.exitCode, 0) << result.errors;
 
     const auto measure = [] (const juce::AudioBuffer<float>& audio)
@@ -120,12 +133,24 @@ TEST_F (RenderFixture, AnotherPluginIsHostedWithItsOwnParameters)
 
     write (file ("in.wav"), speech (2, 48000.0, 1.0, 12), 48000.0, 24);
 
-    auto result = render ({ file ("in.wav").getFullPathName(), "-o", file ("out.wav").getFullPathName(), "--plugin", compressor.getFullPathName(), "--param", "Threshold=0.2" });
+    auto result = render ({ file ("in.wav").getFullPathName(),
+                            "-o",
+                            file ("out.wav").getFullPathName(),
+                            "--plugin",
+                            compressor.getFullPathName(),
+                            "--param",
+                            "Threshold=0.2" });
     ASSERT_EQ (result.exitCode, 0) << result.errors;
     EXPECT_TRUE (result.output.contains ("ZamComp")) << result.output;
     EXPECT_EQ (read (file ("out.wav")).getNumChannels(), 2);
 
-    result = render ({ file ("in.wav").getFullPathName(), "-o", file ("other.wav").getFullPathName(), "--plugin", compressor.getFullPathName(), "--sidechain", "50" });
+    result = render ({ file ("in.wav").getFullPathName(),
+                       "-o",
+                       file ("other.wav").getFullPathName(),
+                       "--plugin",
+                       compressor.getFullPathName(),
+                       "--sidechain",
+                       "50" });
     EXPECT_EQ (result.exitCode, 2);
     EXPECT_TRUE (result.errors.contains ("has no parameter named SideChain (use --param NAME=VALUE")) << result.errors;
     EXPECT_FALSE (file ("other.wav").exists());

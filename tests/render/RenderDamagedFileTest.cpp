@@ -33,7 +33,8 @@ struct HeaderEdit
 
             const auto sound = findChunk (bytes, "SSND");
             ASSERT_GE (sound, 0);
-            const auto size = juce::ByteOrder::swapIfLittleEndian ((juce::uint32) juce::jmin ((juce::uint64) 0xffffffffu, 8u + (juce::uint64) frames * (juce::uint64) bytesPerFrame));
+            const auto size = juce::ByteOrder::swapIfLittleEndian (
+                (juce::uint32) juce::jmin ((juce::uint64) 0xffffffffu, 8u + (juce::uint64) frames * (juce::uint64) bytesPerFrame));
             std::memcpy (data + sound + 4, &size, 4);
         }
     }
@@ -84,17 +85,17 @@ TEST_P (RenderDamagedFile, RendersWhatTheFileHolds)
     for (const auto* mode : { "plain", "target" })
     {
         const auto output = file (juce::String ("out-") + mode + ".wav");
-        juce::StringArray arguments { input.getFullPathName(), "-o", output.getFullPathName(), "--report", file ("report.json").getFullPathName(), "--force" };
+        juce::StringArray arguments {
+            input.getFullPathName(), "-o", output.getFullPathName(), "--report", file ("report.json").getFullPathName(), "--force"
+        };
 
         if (juce::String (mode) == "target")
             arguments.addArray (juce::StringArray { "--loudness", "-20" });
 
         const auto result = render (arguments);
-        ASSERT_EQ (result.exitCode, 0) << mode << "\n"
-                                       << result.errors;
+        ASSERT_EQ (result.exitCode, 0) << mode << "\n" << result.errors;
         EXPECT_EQ (read (output).getNumSamples(), testCase.framesHeld) << mode;
-        EXPECT_EQ (result.output.contains ("(cut short); rendered what it holds"), testCase.noted) << mode << "\n"
-                                                                                                   << result.output;
+        EXPECT_EQ (result.output.contains ("(cut short); rendered what it holds"), testCase.noted) << mode << "\n" << result.output;
 
         juce::var report;
         ASSERT_TRUE (juce::JSON::parse (file ("report.json").loadFileAsString(), report).wasOk());
@@ -103,22 +104,20 @@ TEST_P (RenderDamagedFile, RendersWhatTheFileHolds)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (
-    Headers,
-    RenderDamagedFile,
-    ::testing::Values (
-        // A recorder that stopped before finishing: the data size left at its largest.
-        DamagedCase { "WavUnfinishedDataSize", ".wav", 0xffffffffu, 0, written, true },
-        DamagedCase { "WavClaimsAnHour", ".wav", 3600u * 48000u, 0, written, true },
-        // Cut off mid-frame: only whole frames count.
-        DamagedCase { "WavTruncatedMidFrame", ".wav", written, 4 * 1000 + 2, written - 1001, true },
-        DamagedCase { "WavShortByAFewFrames", ".wav", written, 4 * 3, written - 3, true },
-        DamagedCase { "AiffClaimsAnHour", ".aiff", 3600u * 48000u, 0, written, true },
-        DamagedCase { "AiffTruncated", ".aiff", written, 4 * 500, written - 500, true },
-        // A header that claims less than the bytes hold is believed: the rest may be another chunk.
-        DamagedCase { "WavClaimsLess", ".wav", written - 100, 0, written - 100, false }),
-    [] (const auto& info)
-    { return std::string (info.param.name); });
+INSTANTIATE_TEST_SUITE_P (Headers,
+                          RenderDamagedFile,
+                          ::testing::Values (
+                              // A recorder that stopped before finishing: the data size left at its largest.
+                              DamagedCase { "WavUnfinishedDataSize", ".wav", 0xffffffffu, 0, written, true },
+                              DamagedCase { "WavClaimsAnHour", ".wav", 3600u * 48000u, 0, written, true },
+                              // Cut off mid-frame: only whole frames count.
+                              DamagedCase { "WavTruncatedMidFrame", ".wav", written, 4 * 1000 + 2, written - 1001, true },
+                              DamagedCase { "WavShortByAFewFrames", ".wav", written, 4 * 3, written - 3, true },
+                              DamagedCase { "AiffClaimsAnHour", ".aiff", 3600u * 48000u, 0, written, true },
+                              DamagedCase { "AiffTruncated", ".aiff", written, 4 * 500, written - 500, true },
+                              // A header that claims less than the bytes hold is believed: the rest may be another chunk.
+                              DamagedCase { "WavClaimsLess", ".wav", written - 100, 0, written - 100, false }),
+                          [] (const auto& info) { return std::string (info.param.name); });
 
 // NaN and infinite input samples are reported plainly, how many and where, in place of
 // loudness figures measured over them; with Enable off they reach the float output too.
@@ -130,10 +129,17 @@ TEST_F (RenderFixture, NonFiniteInputIsReportedInsteadOfItsLoudness)
     audio.setSample (0, 90000, -std::numeric_limits<float>::infinity());
     write (file ("in.wav"), audio, rate, 32);
 
-    const auto result = render ({ file ("in.wav").getFullPathName(), "-o", file ("out.wav").getFullPathName(), "--bypass", "--report", file ("report.json").getFullPathName() });
+    const auto result = render ({ file ("in.wav").getFullPathName(),
+                                  "-o",
+                                  file ("out.wav").getFullPathName(),
+                                  "--bypass",
+                                  "--report",
+                                  file ("report.json").getFullPathName() });
     ASSERT_EQ (result.exitCode, 0) << result.errors;
 
-    EXPECT_TRUE (result.output.contains ("the input holds 3 NaN or infinite samples, the first at 0:00.5 (frame 24000); its loudness cannot be measured")) << result.output;
+    EXPECT_TRUE (result.output.contains (
+        "the input holds 3 NaN or infinite samples, the first at 0:00.5 (frame 24000); its loudness cannot be measured"))
+        << result.output;
     EXPECT_TRUE (result.output.contains ("the output holds 3 NaN or infinite samples")) << result.output;
     EXPECT_TRUE (result.output.contains ("loudness       not measured        not measured")) << result.output;
 

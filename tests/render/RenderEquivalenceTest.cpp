@@ -9,7 +9,11 @@
 namespace
 {
 /** The processor itself, in the layout the file needs, run over the same material. */
-juce::AudioBuffer<float> processDirectly (const juce::AudioBuffer<float>& main, const juce::AudioBuffer<float>* sideChain, double sampleRate, const std::array<float, 4>& values, int blockSize)
+juce::AudioBuffer<float> processDirectly (const juce::AudioBuffer<float>& main,
+                                          const juce::AudioBuffer<float>* sideChain,
+                                          double sampleRate,
+                                          const std::array<float, 4>& values,
+                                          int blockSize)
 {
     const auto mainSet = main.getNumChannels() == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
     ProcessorRig rig (mainSet, juce::AudioChannelSet::stereo(), sampleRate, blockSize);
@@ -25,7 +29,12 @@ juce::AudioBuffer<float> processDirectly (const juce::AudioBuffer<float>& main, 
 
     if (sideChain != nullptr)
         for (int channel = 0; channel < 2; ++channel)
-            all.copyFrom (channels + channel, 0, *sideChain, juce::jmin (channel, sideChain->getNumChannels() - 1), 0, juce::jmin (sideChain->getNumSamples(), main.getNumSamples()));
+            all.copyFrom (channels + channel,
+                          0,
+                          *sideChain,
+                          juce::jmin (channel, sideChain->getNumChannels() - 1),
+                          0,
+                          juce::jmin (sideChain->getNumSamples(), main.getNumSamples()));
 
     rig.process (all, blockSize);
 
@@ -45,7 +54,8 @@ void expectIdentical (const juce::AudioBuffer<float>& expected, const juce::Audi
     for (int channel = 0; channel < expected.getNumChannels(); ++channel)
         for (int i = 0; i < expected.getNumSamples(); ++i)
             if (expected.getSample (channel, i) != actual.getSample (channel, i))
-                FAIL() << "first difference at channel " << channel << ", sample " << i << ": " << expected.getSample (channel, i) << " vs " << actual.getSample (channel, i);
+                FAIL() << "first difference at channel " << channel << ", sample " << i << ": " << expected.getSample (channel, i) << " vs "
+                       << actual.getSample (channel, i);
 }
 
 struct EquivalenceCase
@@ -100,21 +110,27 @@ TEST_P (RenderEquivalence, RenderedFileEqualsTheProcessorsOwnOutput)
     EXPECT_GT (std::abs (rendered.getMagnitude (0, 0, rendered.getNumSamples()) - input.getMagnitude (0, 0, input.getNumSamples())), 0.01f);
 }
 
-INSTANTIATE_TEST_SUITE_P (Layouts,
-                          RenderEquivalence,
-                          ::testing::Values (EquivalenceCase { "StereoDefaults", 2, false, {}, { 0.5f, 0.0f, 1.0f, 0.0f } },
-                                             EquivalenceCase { "MonoInItsMonoLayout", 1, false, { "--level", "-3", "--sense", "-45dB", "--amount", "80" }, { 0.75f, 0.5f, 0.8f, 0.0f } },
-                                             EquivalenceCase { "StereoWithMonoSideChain", 2, true, { "--level", "-9", "--sidechain", "60%" }, { 0.25f, 0.0f, 1.0f, 0.6f } },
-                                             EquivalenceCase { "MonoWithSideChain", 1, true, { "--sidechain", "100", "--amount", "35.5" }, { 0.5f, 0.0f, 0.355f, 1.0f } }),
-                          [] (const auto& info)
-                          { return std::string (info.param.name); });
+INSTANTIATE_TEST_SUITE_P (
+    Layouts,
+    RenderEquivalence,
+    ::testing::Values (
+        EquivalenceCase { "StereoDefaults", 2, false, {}, { 0.5f, 0.0f, 1.0f, 0.0f } },
+        EquivalenceCase { "MonoInItsMonoLayout",
+                          1,
+                          false,
+                          { "--level", "-3", "--sense", "-45dB", "--amount", "80" },
+                          { 0.75f, 0.5f, 0.8f, 0.0f } },
+        EquivalenceCase { "StereoWithMonoSideChain", 2, true, { "--level", "-9", "--sidechain", "60%" }, { 0.25f, 0.0f, 1.0f, 0.6f } },
+        EquivalenceCase { "MonoWithSideChain", 1, true, { "--sidechain", "100", "--amount", "35.5" }, { 0.5f, 0.0f, 0.355f, 1.0f } }),
+    [] (const auto& info) { return std::string (info.param.name); });
 
 TEST_F (RenderFixture, BypassWritesTheInputUnchanged)
 {
     const auto input = speech (2, 48000.0, 2.0, 5);
     write (file ("in.wav"), input, 48000.0, 32);
 
-    const auto result = render ({ file ("in.wav").getFullPathName(), "-o", file ("out.wav").getFullPathName(), "--bypass", "--level", "0" });
+    const auto result =
+        render ({ file ("in.wav").getFullPathName(), "-o", file ("out.wav").getFullPathName(), "--bypass", "--level", "0" });
     ASSERT_EQ (result.exitCode, 0) << result.errors;
     expectIdentical (input, read (file ("out.wav")));
     EXPECT_TRUE (result.output.contains ("Enable")) << result.output;
@@ -137,16 +153,36 @@ TEST_F (RenderFixture, SavedStateCarriesTheSettingsToAnotherRun)
     EXPECT_NEAR (xml->getDoubleAttribute ("dbMain"), 0.792, 1.0e-6);
     EXPECT_NEAR (xml->getDoubleAttribute ("dbAmount"), 0.7, 1.0e-6);
 
-    result = render ({ file ("in.wav").getFullPathName(), "-o", file ("from-state.wav").getFullPathName(), "--state", file ("preset.bin").getFullPathName() });
+    result = render ({ file ("in.wav").getFullPathName(),
+                       "-o",
+                       file ("from-state.wav").getFullPathName(),
+                       "--state",
+                       file ("preset.bin").getFullPathName() });
     ASSERT_EQ (result.exitCode, 0) << result.errors;
     EXPECT_TRUE (result.output.contains ("-2.50 dB")) << result.output;
 
-    result = render ({ file ("in.wav").getFullPathName(), "-o", file ("from-options.wav").getFullPathName(), "--level", "-2.5", "--sense", "-40", "--amount", "70" });
+    result = render ({ file ("in.wav").getFullPathName(),
+                       "-o",
+                       file ("from-options.wav").getFullPathName(),
+                       "--level",
+                       "-2.5",
+                       "--sense",
+                       "-40",
+                       "--amount",
+                       "70" });
     ASSERT_EQ (result.exitCode, 0) << result.errors;
     expectIdentical (read (file ("from-options.wav")), read (file ("from-state.wav")));
 
     // An option given with --state overrides the state's value.
-    result = render ({ file ("in.wav").getFullPathName(), "-o", file ("override.wav").getFullPathName(), "--state", file ("preset.bin").getFullPathName(), "--level", "-6", "--save-state", file ("after.bin").getFullPathName() });
+    result = render ({ file ("in.wav").getFullPathName(),
+                       "-o",
+                       file ("override.wav").getFullPathName(),
+                       "--state",
+                       file ("preset.bin").getFullPathName(),
+                       "--level",
+                       "-6",
+                       "--save-state",
+                       file ("after.bin").getFullPathName() });
     ASSERT_EQ (result.exitCode, 0) << result.errors;
     juce::MemoryBlock after;
     ASSERT_TRUE (file ("after.bin").loadFileAsData (after));

@@ -6,15 +6,9 @@ void RenderFixture::SetUp()
     ASSERT_TRUE (folder.createDirectory().wasOk());
 }
 
-void RenderFixture::TearDown()
-{
-    folder.deleteRecursively();
-}
+void RenderFixture::TearDown() { folder.deleteRecursively(); }
 
-ToolProcess::Result RenderFixture::render (const juce::StringArray& arguments) const
-{
-    return ToolProcess::run (folder, arguments);
-}
+ToolProcess::Result RenderFixture::render (const juce::StringArray& arguments) const { return ToolProcess::run (folder, arguments); }
 
 void RenderFixture::write (const juce::File& target, const juce::AudioBuffer<float>& buffer, double sampleRate, int bitDepth)
 {
@@ -27,7 +21,8 @@ void RenderFixture::write (const juce::File& target, const juce::AudioBuffer<flo
     auto stream = target.createOutputStream();
     ASSERT_NE (stream, nullptr);
 
-    std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (stream.get(), sampleRate, (unsigned int) buffer.getNumChannels(), bitDepth, {}, 0));
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        format->createWriterFor (stream.get(), sampleRate, (unsigned int) buffer.getNumChannels(), bitDepth, {}, 0));
     ASSERT_NE (writer, nullptr);
     stream.release();
     ASSERT_TRUE (writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples()));

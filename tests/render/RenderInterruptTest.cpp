@@ -21,7 +21,8 @@ protected:
             block.setSample (0, i, 0.1f * std::sin (0.2f * (float) i));
 
         juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (file ("long.wav").createOutputStream().release(), sampleRate, 1, 16, {}, 0));
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (file ("long.wav").createOutputStream().release(), sampleRate, 1, 16, {}, 0));
         ASSERT_NE (writer, nullptr);
 
         for (int second = 0; second < 20 * 60; ++second)

@@ -63,7 +63,8 @@ protected:
             GTEST_SKIP() << "espeak-ng and sox make the demo material; scripts/setup.sh installs them";
 
         juce::ChildProcess make;
-        ASSERT_TRUE (make.start (juce::StringArray { "bash", juce::File (KALVOREN_DEMO_AUDIO_SCRIPT).getFullPathName(), file ("demo.wav").getFullPathName() }));
+        ASSERT_TRUE (make.start (
+            juce::StringArray { "bash", juce::File (KALVOREN_DEMO_AUDIO_SCRIPT).getFullPathName(), file ("demo.wav").getFullPathName() }));
         make.waitForProcessToFinish (60000);
         ASSERT_EQ (make.getExitCode(), 0u);
     }
@@ -74,7 +75,13 @@ protected:
 // ffmpeg's, before and after, and the output lands on -23 LUFS.
 TEST_F (RenderDemoLoudness, DemoMaterialReachesTheEbuTargetAndItsFiguresAgreeWithFfmpeg)
 {
-    const auto result = render ({ file ("demo.wav").getFullPathName(), "-o", file ("ebu.wav").getFullPathName(), "--target", "ebu", "--report", file ("report.json").getFullPathName() });
+    const auto result = render ({ file ("demo.wav").getFullPathName(),
+                                  "-o",
+                                  file ("ebu.wav").getFullPathName(),
+                                  "--target",
+                                  "ebu",
+                                  "--report",
+                                  file ("report.json").getFullPathName() });
     ASSERT_EQ (result.exitCode, 0) << result.errors;
 
     const auto report = readReport ("report.json");
@@ -91,8 +98,7 @@ TEST_F (RenderDemoLoudness, DemoMaterialReachesTheEbuTargetAndItsFiguresAgreeWit
     EXPECT_LT ((double) demo["outputFigures"]["loudnessRangeLu"], (double) demo["inputFigures"]["loudnessRangeLu"] - 10.0);
 
     for (const auto* line : { "loudness       ", "loudness range ", "true peak      ", "max short-term ", "to the target -23.0 LUFS" })
-        EXPECT_TRUE (result.output.contains (line)) << line << "\n"
-                                                    << result.output;
+        EXPECT_TRUE (result.output.contains (line)) << line << "\n" << result.output;
 
     expectNoTemporaryFiles();
 }
@@ -102,7 +108,15 @@ TEST_F (RenderDemoLoudness, DemoMaterialReachesTheEbuTargetAndItsFiguresAgreeWit
 // say what was reached.
 TEST_F (RenderDemoLoudness, DemoMaterialAtThePodcastTargetIsHeldAtTheCeiling)
 {
-    const auto result = render ({ file ("demo.wav").getFullPathName(), "-o", file ("podcast.wav").getFullPathName(), "--loudness", "-16", "--limiter", "off", "--report", file ("report.json").getFullPathName() });
+    const auto result = render ({ file ("demo.wav").getFullPathName(),
+                                  "-o",
+                                  file ("podcast.wav").getFullPathName(),
+                                  "--loudness",
+                                  "-16",
+                                  "--limiter",
+                                  "off",
+                                  "--report",
+                                  file ("report.json").getFullPathName() });
     ASSERT_EQ (result.exitCode, 0) << result.errors;
 
     const auto gain = readReport ("report.json")["files"][0]["loudnessGain"];
@@ -115,14 +129,22 @@ TEST_F (RenderDemoLoudness, DemoMaterialAtThePodcastTargetIsHeldAtTheCeiling)
     EXPECT_LT ((double) gain["reachedLufs"], -16.5);
 
     const auto reached = juce::String ((double) gain["reachedLufs"], 1);
-    EXPECT_TRUE (result.output.contains ("held by the -1.0 dBTP true-peak ceiling: reached " + reached + " LUFS, not the target -16.0 LUFS")) << result.output;
+    EXPECT_TRUE (
+        result.output.contains ("held by the -1.0 dBTP true-peak ceiling: reached " + reached + " LUFS, not the target -16.0 LUFS"))
+        << result.output;
 }
 
 // With the limiter, the podcast target is reached on the demo material: the gain takes it to
 // -16 LUFS and the limiter holds the peaks that stood in the way at -1 dBTP.
 TEST_F (RenderDemoLoudness, DemoMaterialReachesThePodcastTargetWithTheLimiter)
 {
-    const auto result = render ({ file ("demo.wav").getFullPathName(), "-o", file ("podcast.wav").getFullPathName(), "--target", "podcast", "--report", file ("report.json").getFullPathName() });
+    const auto result = render ({ file ("demo.wav").getFullPathName(),
+                                  "-o",
+                                  file ("podcast.wav").getFullPathName(),
+                                  "--target",
+                                  "podcast",
+                                  "--report",
+                                  file ("report.json").getFullPathName() });
     ASSERT_EQ (result.exitCode, 0) << result.errors;
 
     const auto delivered = FfmpegLoudness::measure (file ("podcast.wav"));
@@ -165,11 +187,21 @@ TEST_F (RenderLoudness, SilenceGetsItsMessageAndNoGain)
     write (file ("silence.wav"), silence, 48000.0, 16);
     write (file ("hiss.wav"), LoudnessSignals::pinkNoise (1, 48000.0, 4.0, -85.0, 5), 48000.0, 24);
 
-    const auto result = render ({ file ("silence.wav").getFullPathName(), file ("hiss.wav").getFullPathName(), "-o", file ("out").getFullPathName(), "--target", "podcast", "--loudness", "-18", "--true-peak", "-2", "--report", file ("report.json").getFullPathName() });
+    const auto result = render ({ file ("silence.wav").getFullPathName(),
+                                  file ("hiss.wav").getFullPathName(),
+                                  "-o",
+                                  file ("out").getFullPathName(),
+                                  "--target",
+                                  "podcast",
+                                  "--loudness",
+                                  "-18",
+                                  "--true-peak",
+                                  "-2",
+                                  "--report",
+                                  file ("report.json").getFullPathName() });
     ASSERT_EQ (result.exitCode, 0) << result.errors;
     const juce::String message ("none: too quiet to measure (no loudness above the -70 LUFS gate), so not raised to -18.0 LUFS");
-    EXPECT_NE (result.output.indexOf (message), result.output.lastIndexOf (message)) << "once for each file\n"
-                                                                                     << result.output;
+    EXPECT_NE (result.output.indexOf (message), result.output.lastIndexOf (message)) << "once for each file\n" << result.output;
 
     const auto output = read (file ("out/silence.wav"));
     EXPECT_EQ (output.getMagnitude (0, output.getNumSamples()), 0.0f);
@@ -201,10 +233,21 @@ TEST_F (RenderLoudness, ReportListsEveryFileWithEveryFieldFailedOnesIncluded)
     ASSERT_EQ (::symlink ("nowhere", file ("out/bad.wav").getFullPathName().toRawUTF8()), 0);
 
     // Without the limiter the gain is one static figure, so what it reaches is known exactly.
-    const auto result = render ({ file ("good.wav").getFullPathName(), file ("bad.wav").getFullPathName(), "-o", file ("out").getFullPathName(), "--loudness", "-20", "--limiter", "off", "--report", file ("report.json").getFullPathName(), "--quiet" });
+    const auto result = render ({ file ("good.wav").getFullPathName(),
+                                  file ("bad.wav").getFullPathName(),
+                                  "-o",
+                                  file ("out").getFullPathName(),
+                                  "--loudness",
+                                  "-20",
+                                  "--limiter",
+                                  "off",
+                                  "--report",
+                                  file ("report.json").getFullPathName(),
+                                  "--quiet" });
     EXPECT_EQ (result.exitCode, 1) << result.errors;
     EXPECT_TRUE (result.output.isEmpty()) << result.output;
-    EXPECT_TRUE (result.errors.contains ("bad.wav: output " + file ("out/bad.wav").getFullPathName() + ": appeared during the render")) << result.errors;
+    EXPECT_TRUE (result.errors.contains ("bad.wav: output " + file ("out/bad.wav").getFullPathName() + ": appeared during the render"))
+        << result.errors;
 
     const auto report = readReport ("report.json");
     ASSERT_TRUE (report.isObject());
@@ -223,13 +266,37 @@ TEST_F (RenderLoudness, ReportListsEveryFileWithEveryFieldFailedOnesIncluded)
     const auto good = report["files"][0];
     const auto bad = report["files"][1];
 
-    for (const auto* name : { "input", "output", "plot", "status", "error", "seconds", "sampleRate", "channels", "durationSeconds", "outputFormat", "outputBitDepth", "inputFigures", "outputFigures", "rideGain", "loudnessGain", "limiter", "samplesClipped", "speed" })
+    for (const auto* name : { "input",
+                              "output",
+                              "plot",
+                              "status",
+                              "error",
+                              "seconds",
+                              "sampleRate",
+                              "channels",
+                              "durationSeconds",
+                              "outputFormat",
+                              "outputBitDepth",
+                              "inputFigures",
+                              "outputFigures",
+                              "rideGain",
+                              "loudnessGain",
+                              "limiter",
+                              "samplesClipped",
+                              "speed" })
     {
         EXPECT_TRUE (good.hasProperty (name)) << name;
         EXPECT_TRUE (bad.hasProperty (name)) << name;
     }
 
-    for (const auto* name : { "integratedLufs", "loudnessRangeLu", "truePeakDbtp", "maxShortTermLufs", "samplePeakDbfs", "levelSpreadDb", "levelLowDbfs", "levelHighDbfs" })
+    for (const auto* name : { "integratedLufs",
+                              "loudnessRangeLu",
+                              "truePeakDbtp",
+                              "maxShortTermLufs",
+                              "samplePeakDbfs",
+                              "levelSpreadDb",
+                              "levelLowDbfs",
+                              "levelHighDbfs" })
     {
         EXPECT_TRUE (good["inputFigures"].hasProperty (name)) << name;
         EXPECT_TRUE (good["outputFigures"].hasProperty (name)) << name;
@@ -302,7 +369,17 @@ TEST_P (RenderLimitedTarget, ReachesTheTargetWithinTheCeiling)
     const auto& testCase = GetParam();
     write (file ("in.wav"), testCase.make (testCase.sampleRate), testCase.sampleRate, 24);
 
-    const auto result = render ({ file ("in.wav").getFullPathName(), "-o", file ("out.wav").getFullPathName(), "--bit-depth", juce::String (testCase.bitDepth), "--loudness", juce::String (testCase.targetLufs), "--true-peak", juce::String (testCase.ceilingDbtp), "--report", file ("report.json").getFullPathName() });
+    const auto result = render ({ file ("in.wav").getFullPathName(),
+                                  "-o",
+                                  file ("out.wav").getFullPathName(),
+                                  "--bit-depth",
+                                  juce::String (testCase.bitDepth),
+                                  "--loudness",
+                                  juce::String (testCase.targetLufs),
+                                  "--true-peak",
+                                  juce::String (testCase.ceilingDbtp),
+                                  "--report",
+                                  file ("report.json").getFullPathName() });
     ASSERT_EQ (result.exitCode, 0) << result.errors;
 
     double sampleRate = 0.0;
@@ -312,7 +389,8 @@ TEST_P (RenderLimitedTarget, ReachesTheTargetWithinTheCeiling)
     EXPECT_LE (delivered.truePeakDbtp, testCase.ceilingDbtp) << result.output;
 
     const auto gain = readReport ("report.json")["files"][0]["loudnessGain"];
-    EXPECT_EQ ((bool) gain["heldByLimiterReduction"], testCase.outcome == LimitedCase::Outcome::heldByReduction) << juce::JSON::toString (gain);
+    EXPECT_EQ ((bool) gain["heldByLimiterReduction"], testCase.outcome == LimitedCase::Outcome::heldByReduction)
+        << juce::JSON::toString (gain);
 
     switch (testCase.outcome)
     {
@@ -331,33 +409,13 @@ INSTANTIATE_TEST_SUITE_P (
     Materials,
     RenderLimitedTarget,
     ::testing::Values (
-        LimitedCase { "SpeechStereo48k24Bit", [] (double rate)
-                      { return speechBuffer (2, rate, 20.0, 31); },
-                      48000.0,
-                      24,
-                      -16.0,
-                      -1.0 },
-        LimitedCase { "SpeechMono44k16Bit", [] (double rate)
-                      { return speechBuffer (1, rate, 20.0, 32); },
-                      44100.0,
-                      16,
-                      -16.0,
-                      -1.0 },
-        LimitedCase { "SpeechStereo96kFloat", [] (double rate)
-                      { return speechBuffer (2, rate, 10.0, 33); },
-                      96000.0,
-                      32,
-                      -14.0,
-                      -1.0 },
-        LimitedCase { "ClicksOnNoise48k16Bit", [] (double rate)
-                      { return clicksOnNoise (2, rate, 10.0); },
-                      48000.0,
-                      16,
-                      -16.0,
-                      -2.0 },
+        LimitedCase { "SpeechStereo48k24Bit", [] (double rate) { return speechBuffer (2, rate, 20.0, 31); }, 48000.0, 24, -16.0, -1.0 },
+        LimitedCase { "SpeechMono44k16Bit", [] (double rate) { return speechBuffer (1, rate, 20.0, 32); }, 44100.0, 16, -16.0, -1.0 },
+        LimitedCase { "SpeechStereo96kFloat", [] (double rate) { return speechBuffer (2, rate, 10.0, 33); }, 96000.0, 32, -14.0, -1.0 },
+        LimitedCase { "ClicksOnNoise48k16Bit", [] (double rate) { return clicksOnNoise (2, rate, 10.0); }, 48000.0, 16, -16.0, -2.0 },
         // A sine held at -12 dBTP can be no louder than about -12 LUFS: -5 would need endless limiting.
-        LimitedCase { "FullScaleSineAboveItsCeiling", [] (double rate)
-                      { return LoudnessSignals::sine (2, rate, 5.0, 997.0, 0.0); },
+        LimitedCase { "FullScaleSineAboveItsCeiling",
+                      [] (double rate) { return LoudnessSignals::sine (2, rate, 5.0, 997.0, 0.0); },
                       48000.0,
                       24,
                       -5.0,
@@ -365,15 +423,14 @@ INSTANTIATE_TEST_SUITE_P (
                       LimitedCase::Outcome::heldByReduction },
         // One sample at full scale in 5 s reads about -40 LUFS: raising that to -16 would take
         // 24 dB off the peak, so the gain stops where the limiter takes 12 dB.
-        LimitedCase { "OneLoudPeakInSilence", [] (double rate)
-                      { return oneLoudPeakInSilence (1, rate, 5.0); },
+        LimitedCase { "OneLoudPeakInSilence",
+                      [] (double rate) { return oneLoudPeakInSilence (1, rate, 5.0); },
                       44100.0,
                       16,
                       -16.0,
                       -1.0,
                       LimitedCase::Outcome::heldByReduction }),
-    [] (const auto& info)
-    { return std::string (info.param.name); });
+    [] (const auto& info) { return std::string (info.param.name); });
 
 // Without a loudness target a fixed-point output still never clips: the ride toward a Level of
 // 0 dB overshoots full scale on speech, and the limiter holds it at the -1 dBTP ceiling, and the
@@ -382,7 +439,13 @@ TEST_F (RenderLoudness, FixedPointOutputsAreHeldAtTheCeilingWithoutATarget)
 {
     write (file ("speech.wav"), speech (2, 48000.0, 10.0, 41), 48000.0, 24);
 
-    const auto result = render ({ file ("speech.wav").getFullPathName(), "-o", file ("out.wav").getFullPathName(), "--level", "0", "--report", file ("report.json").getFullPathName() });
+    const auto result = render ({ file ("speech.wav").getFullPathName(),
+                                  "-o",
+                                  file ("out.wav").getFullPathName(),
+                                  "--level",
+                                  "0",
+                                  "--report",
+                                  file ("report.json").getFullPathName() });
     ASSERT_EQ (result.exitCode, 0) << result.errors;
 
     EXPECT_LE (Ebur128Reference::measure (read (file ("out.wav")), 48000.0).truePeakDbtp, -1.0);
@@ -393,7 +456,8 @@ TEST_F (RenderLoudness, FixedPointOutputsAreHeldAtTheCeilingWithoutATarget)
     EXPECT_TRUE (result.output.contains ("limiter        held peaks at the -1.0 dBTP ceiling")) << result.output;
 
     // --limiter off keeps the old behaviour: the same ride goes over the ceiling.
-    const auto unlimited = render ({ file ("speech.wav").getFullPathName(), "-o", file ("unlimited.wav").getFullPathName(), "--level", "0", "--limiter", "off" });
+    const auto unlimited = render (
+        { file ("speech.wav").getFullPathName(), "-o", file ("unlimited.wav").getFullPathName(), "--level", "0", "--limiter", "off" });
     ASSERT_EQ (unlimited.exitCode, 0) << unlimited.errors;
     EXPECT_GT (Ebur128Reference::measure (read (file ("unlimited.wav")), 48000.0).truePeakDbtp, -0.5) << unlimited.output;
 }

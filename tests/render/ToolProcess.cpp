@@ -41,7 +41,11 @@ void ToolProcess::start (const juce::StringArray& arguments)
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init (&actions);
     posix_spawn_file_actions_addopen (&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, outputFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen (&actions,
+                                      STDOUT_FILENO,
+                                      outputFile.getFullPathName().toRawUTF8(),
+                                      O_WRONLY | O_CREAT | O_TRUNC,
+                                      0644);
     posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, errorFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
 
     if (posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)

@@ -29,14 +29,17 @@ void inBlocks (juce::AudioBuffer<float>& audio, int blockSize, Process&& process
 double truePeakOf (juce::AudioBuffer<float> audio, double sampleRate, int blockSize)
 {
     TruePeakMeter meter (audio.getNumChannels(), sampleRate);
-    inBlocks (audio, blockSize, [&] (juce::AudioBuffer<float>& block, int length)
-              { meter.add (block, length); });
+    inBlocks (audio, blockSize, [&] (juce::AudioBuffer<float>& block, int length) { meter.add (block, length); });
     meter.finish();
     return juce::Decibels::gainToDecibels ((double) meter.getPeak(), -400.0);
 }
 
 /** The limiter's output lined up with its input: the latency dropped at the start and fed as silence at the end. */
-juce::AudioBuffer<float> limit (const juce::AudioBuffer<float>& audio, double sampleRate, double ceilingDbtp, int blockSize, TruePeakLimiter::Work* work = nullptr)
+juce::AudioBuffer<float> limit (const juce::AudioBuffer<float>& audio,
+                                double sampleRate,
+                                double ceilingDbtp,
+                                int blockSize,
+                                TruePeakLimiter::Work* work = nullptr)
 {
     TruePeakLimiter limiter (audio.getNumChannels(), sampleRate, ceilingDbtp);
     const int latency = limiter.getLatency();
@@ -46,8 +49,7 @@ juce::AudioBuffer<float> limit (const juce::AudioBuffer<float>& audio, double sa
     for (int channel = 0; channel < audio.getNumChannels(); ++channel)
         padded.copyFrom (channel, 0, audio, channel, 0, audio.getNumSamples());
 
-    inBlocks (padded, blockSize, [&] (juce::AudioBuffer<float>& block, int length)
-              { limiter.process (block, length); });
+    inBlocks (padded, blockSize, [&] (juce::AudioBuffer<float>& block, int length) { limiter.process (block, length); });
 
     if (work != nullptr)
         *work = limiter.getWork();
@@ -97,22 +99,16 @@ struct PeakCase
 };
 
 const PeakCase peakCases[] = {
-    { "SpeechStereo48k", 48000.0, [] (double rate)
-      { return scaled (speechBuffer (2, rate, 6.0, 3), 12.0); } },
-    { "SpeechMono44k", 44100.0, [] (double rate)
-      { return scaled (speechBuffer (1, rate, 6.0, 4), 12.0); } },
-    { "SpeechStereo96k", 96000.0, [] (double rate)
-      { return scaled (speechBuffer (2, rate, 4.0, 5), 12.0); } },
-    { "FullScaleSine", 48000.0, [] (double rate)
-      { return LoudnessSignals::sine (2, rate, 2.0, 997.0, 0.0); } },
-    { "InterSampleSine", 48000.0, [] (double rate)
-      { return LoudnessSignals::sine (1, rate, 2.0, 12000.0, 0.0, juce::MathConstants<double>::pi / 4.0); } },
-    { "NearNyquistSine44k", 44100.0, [] (double rate)
-      { return LoudnessSignals::sine (2, rate, 2.0, 19000.0, -0.5, 0.3); } },
-    { "Clicks", 48000.0, [] (double rate)
-      { return clicks (2, rate, 2.0); } },
-    { "OneLoudPeak", 44100.0, [] (double rate)
-      { return oneLoudPeak (1, rate, 3.0); } },
+    { "SpeechStereo48k", 48000.0, [] (double rate) { return scaled (speechBuffer (2, rate, 6.0, 3), 12.0); } },
+    { "SpeechMono44k", 44100.0, [] (double rate) { return scaled (speechBuffer (1, rate, 6.0, 4), 12.0); } },
+    { "SpeechStereo96k", 96000.0, [] (double rate) { return scaled (speechBuffer (2, rate, 4.0, 5), 12.0); } },
+    { "FullScaleSine", 48000.0, [] (double rate) { return LoudnessSignals::sine (2, rate, 2.0, 997.0, 0.0); } },
+    { "InterSampleSine",
+      48000.0,
+      [] (double rate) { return LoudnessSignals::sine (1, rate, 2.0, 12000.0, 0.0, juce::MathConstants<double>::pi / 4.0); } },
+    { "NearNyquistSine44k", 44100.0, [] (double rate) { return LoudnessSignals::sine (2, rate, 2.0, 19000.0, -0.5, 0.3); } },
+    { "Clicks", 48000.0, [] (double rate) { return clicks (2, rate, 2.0); } },
+    { "OneLoudPeak", 44100.0, [] (double rate) { return oneLoudPeak (1, rate, 3.0); } },
 };
 
 class TruePeakCases : public ::testing::TestWithParam<PeakCase>
@@ -150,8 +146,10 @@ TEST_P (TruePeakCases, LimiterHoldsTheCeiling)
     EXPECT_GT (work.samplesReducedOver1Db, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P (Signals, TruePeakCases, ::testing::ValuesIn (peakCases), [] (const auto& info)
-                          { return std::string (info.param.name); });
+INSTANTIATE_TEST_SUITE_P (Signals,
+                          TruePeakCases,
+                          ::testing::ValuesIn (peakCases),
+                          [] (const auto& info) { return std::string (info.param.name); });
 
 // Below the ceiling the limiter is transparent: after its latency every sample comes out
 // exactly as it went in, whatever the block size.

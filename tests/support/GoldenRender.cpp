@@ -8,15 +8,9 @@
 
 namespace
 {
-juce::File storedRender()
-{
-    return juce::File (KALVOREN_TEST_DATA_DIR).getChildFile ("golden-render-48k-stereo.f32");
-}
+juce::File storedRender() { return juce::File (KALVOREN_TEST_DATA_DIR).getChildFile ("golden-render-48k-stereo.f32"); }
 
-size_t bytesPerChannel (const juce::AudioBuffer<float>& buffer)
-{
-    return sizeof (float) * (size_t) buffer.getNumSamples();
-}
+size_t bytesPerChannel (const juce::AudioBuffer<float>& buffer) { return sizeof (float) * (size_t) buffer.getNumSamples(); }
 
 /** The stored render, or an empty block where it is missing or does not fit output. */
 juce::MemoryBlock storedRenderFor (const juce::AudioBuffer<float>& output)
@@ -63,7 +57,8 @@ void GoldenRender::expectMatchesStored (const juce::AudioBuffer<float>& output)
         const auto* expected = static_cast<const float*> (stored.getData()) + channel * output.getNumSamples();
 
         for (int i = 0; i < output.getNumSamples(); ++i)
-            ASSERT_NEAR (output.getSample (channel, i), expected[i], 1e-6f * std::max (1.0f, std::abs (expected[i]))) << "channel " << channel << " sample " << i;
+            ASSERT_NEAR (output.getSample (channel, i), expected[i], 1e-6f * std::max (1.0f, std::abs (expected[i])))
+                << "channel " << channel << " sample " << i;
     }
 }
 

@@ -34,11 +34,31 @@ const wchar_t* frameClassName() noexcept
 HostFrame::HostFrame (int width, int height, int x, int y)
 {
     const auto instance = GetModuleHandleW (nullptr);
-    topLevel = CreateWindowW (frameClassName(), L"Kalvoren test host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, x, y, width + 20, height + 40, nullptr, nullptr, instance, nullptr);
+    topLevel = CreateWindowW (frameClassName(),
+                              L"Kalvoren test host",
+                              WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                              x,
+                              y,
+                              width + 20,
+                              height + 40,
+                              nullptr,
+                              nullptr,
+                              instance,
+                              nullptr);
 
     // Like a DAW, the plug-in gets a borderless child of the host's window, not the window itself.
     if (topLevel != nullptr)
-        frame = CreateWindowW (frameClassName(), L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, width, height, static_cast<HWND> (topLevel), nullptr, instance, nullptr);
+        frame = CreateWindowW (frameClassName(),
+                               L"",
+                               WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN,
+                               0,
+                               0,
+                               width,
+                               height,
+                               static_cast<HWND> (topLevel),
+                               nullptr,
+                               instance,
+                               nullptr);
 }
 
 HostFrame::~HostFrame()
@@ -203,7 +223,8 @@ std::vector<juce::Rectangle<int>> HostFrame::popupWindows() const
     {
         XWindowAttributes attributes {};
 
-        if (XGetWindowAttributes (display, children[i], &attributes) != 0 && attributes.map_state == IsViewable && attributes.override_redirect)
+        if (XGetWindowAttributes (display, children[i], &attributes) != 0 && attributes.map_state == IsViewable
+            && attributes.override_redirect)
             found.emplace_back (attributes.x, attributes.y, attributes.width, attributes.height);
     }
 

@@ -23,7 +23,8 @@ inline const Case savedStates[] = {
       "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY a \"0.75\"><!ENTITY b \"&a;&a;&a;&a;\"><!ENTITY c \"&b;&b;&b;&b;\"><!ENTITY d \"&c;&c;&c;&c;\">]>"
       "<MYPLUGINSETTINGS dbMain=\"&d;\"/>" },
     { "an entity from an external file", "<!DOCTYPE r SYSTEM \"/etc/hostname\"><MYPLUGINSETTINGS dbMain=\"0.75\" dbSense=\"&a;\"/>" },
-    { "a document type without entities", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><!DOCTYPE MYPLUGINSETTINGS><MYPLUGINSETTINGS dbMain=\"0.75\"/>" },
+    { "a document type without entities",
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><!DOCTYPE MYPLUGINSETTINGS><MYPLUGINSETTINGS dbMain=\"0.75\"/>" },
     { "a declaration after a comment", "<!-- saved --><!DOCTYPE r [<!ENTITY a \"0.75\">]><MYPLUGINSETTINGS dbMain=\"&a;\"/>" },
     { "a processing instruction", "<?xml version=\"1.0\"?> <?php echo 1; ?> <MYPLUGINSETTINGS dbMain=\"0.75\"/>" },
     { "a style sheet instruction in place of the declaration", "<?xml-stylesheet href=\"s.xsl\"?><MYPLUGINSETTINGS dbMain=\"0.75\"/>" },

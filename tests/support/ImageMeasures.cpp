@@ -4,10 +4,7 @@
 
 namespace ImageMeasures
 {
-float luma (juce::Colour c)
-{
-    return 0.299f * (float) c.getRed() + 0.587f * (float) c.getGreen() + 0.114f * (float) c.getBlue();
-}
+float luma (juce::Colour c) { return 0.299f * (float) c.getRed() + 0.587f * (float) c.getGreen() + 0.114f * (float) c.getBlue(); }
 
 double detailWithinWindowPixels (const juce::Image& image, int factor)
 {

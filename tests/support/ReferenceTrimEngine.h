@@ -13,8 +13,7 @@ class ReferenceTrimEngine
 public:
     void prepare (double fs)
     {
-        const auto c = [fs] (double ms)
-        { return std::exp (std::log (0.01) / (fs * ms * 0.001)); };
+        const auto c = [fs] (double ms) { return std::exp (std::log (0.01) / (fs * ms * 0.001)); };
         peakAttack = c (1.25);
         peakRelease = c (200.0);
         bandAttack = c (10.0);
@@ -33,7 +32,17 @@ public:
             m = {};
     }
 
-    void processSample (double inL, double inR, double sideL, double sideR, double& outL, double& outR, double level, double sense, double amount, double sideChain, bool mono)
+    void processSample (double inL,
+                        double inR,
+                        double sideL,
+                        double sideR,
+                        double& outL,
+                        double& outR,
+                        double level,
+                        double sense,
+                        double amount,
+                        double sideChain,
+                        bool mono)
     {
         inL = clean (inL);
         inR = clean (inR);

@@ -65,8 +65,7 @@ inline std::vector<double> speechLike (double sampleRate, double seconds, std::u
         {
             const double frequency = pitch * harmonic;
             const double formants = std::exp (-std::pow ((frequency - 500.0) / 250.0, 2.0))
-                                    + 0.6 * std::exp (-std::pow ((frequency - 1500.0) / 400.0, 2.0))
-                                    + 0.2;
+                                    + 0.6 * std::exp (-std::pow ((frequency - 1500.0) / 400.0, 2.0)) + 0.2;
             voiced += formants * std::sin (phase * harmonic) / harmonic;
         }
 

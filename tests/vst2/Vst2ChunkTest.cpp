@@ -55,7 +55,8 @@ TEST_F (Vst2Chunk, ChunkIsTheProcessorsSavedStateByteForByte)
 
     juce::MemoryBlock expected;
     processor.getStateInformation (expected);
-    const Bytes expectedBytes (static_cast<const char*> (expected.getData()), static_cast<const char*> (expected.getData()) + expected.getSize());
+    const Bytes expectedBytes (static_cast<const char*> (expected.getData()),
+                               static_cast<const char*> (expected.getData()) + expected.getSize());
 
     EXPECT_EQ (host.chunk (0), expectedBytes);
     EXPECT_EQ (host.chunk (1), expectedBytes);
@@ -109,7 +110,12 @@ TEST_F (Vst2Chunk, GarbageChunksLeaveTheStateAlone)
     auto noiseWithHeader = noise;
     std::memcpy (noiseWithHeader.data(), defaults.data(), 8);
 
-    const std::pair<const char*, Bytes> garbage[] = { { "wrong magic", wrongMagic }, { "zero length", zeroLength }, { "negative length", negativeLength }, { "other tag", otherTag }, { "noise", noise }, { "noise after a valid header", noiseWithHeader } };
+    const std::pair<const char*, Bytes> garbage[] = { { "wrong magic", wrongMagic },
+                                                      { "zero length", zeroLength },
+                                                      { "negative length", negativeLength },
+                                                      { "other tag", otherTag },
+                                                      { "noise", noise },
+                                                      { "noise after a valid header", noiseWithHeader } };
 
     for (const auto& [what, bytes] : garbage)
     {

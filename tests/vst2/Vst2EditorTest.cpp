@@ -40,10 +40,7 @@ juce::Rectangle<int> editorRect (Vst2TestHost& host)
     return { rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top };
 }
 
-void expectFixedSize (Vst2TestHost& host)
-{
-    EXPECT_EQ (editorRect (host), juce::Rectangle<int> (0, 0, 260, 550));
-}
+void expectFixedSize (Vst2TestHost& host) { EXPECT_EQ (editorRect (host), juce::Rectangle<int> (0, 0, 260, 550)); }
 } // namespace
 
 TEST (Vst2Editor, OpensInsideTheHostWindowAtItsFixedSizeAndCloses)
@@ -67,8 +64,7 @@ TEST (Vst2Editor, OpensInsideTheHostWindowAtItsFixedSizeAndCloses)
         EXPECT_EQ (window.childBounds(), juce::Rectangle<int> (0, 0, 260, 550));
         expectFixedSize (host);
 
-        const auto shown = window.captureOnceDrawn (260, 550, 30000, [&]
-                                                    { host.dispatch (Vst2::effEditIdle); });
+        const auto shown = window.captureOnceDrawn (260, 550, 30000, [&] { host.dispatch (Vst2::effEditIdle); });
         EXPECT_GT (HostFrame::distinctColours (shown), 8) << "the editor drew nothing into the host's window";
 
         if (round == 0)
@@ -90,7 +86,11 @@ namespace
 /** The vendor-specific call with which hosts such as REAPER and Bitwig tell a plug-in the display scale. */
 Vst2::VstIntPtr sendDisplayScale (Vst2TestHost& host, float scale)
 {
-    return host.dispatch (Vst2::effVendorSpecific, (Vst2::VstInt32) juce::ByteOrder::bigEndianInt ("PreS"), (Vst2::VstIntPtr) juce::ByteOrder::bigEndianInt ("AeCs"), nullptr, scale);
+    return host.dispatch (Vst2::effVendorSpecific,
+                          (Vst2::VstInt32) juce::ByteOrder::bigEndianInt ("PreS"),
+                          (Vst2::VstIntPtr) juce::ByteOrder::bigEndianInt ("AeCs"),
+                          nullptr,
+                          scale);
 }
 } // namespace
 
@@ -113,8 +113,7 @@ TEST (Vst2Editor, AHostScaleOfTwoDoublesTheWindowAndDrawsTheFaceFromTheFinerArtw
     EXPECT_EQ (window.childBounds(), juce::Rectangle<int> (0, 0, 520, 1100));
     EXPECT_EQ (editorRect (host), juce::Rectangle<int> (0, 0, 520, 1100));
 
-    const auto shown = window.captureOnceDrawn (520, 1100, 30000, [&]
-                                                { host.dispatch (Vst2::effEditIdle); });
+    const auto shown = window.captureOnceDrawn (520, 1100, 30000, [&] { host.dispatch (Vst2::effEditIdle); });
     HostFrame::keepScreenshot (shown, "vst2-editor-200.png");
     EXPECT_GT (HostFrame::distinctColours (shown), 8) << "the editor drew nothing into the host's window";
 

@@ -40,8 +40,7 @@ bool runXdotool (Vst2TestHost& host, const juce::String& arguments)
     if (! xdotool.start ("xdotool " + arguments))
         return false;
 
-    if (! idleUntil (host, [&]
-                     { return ! xdotool.isRunning(); }))
+    if (! idleUntil (host, [&] { return ! xdotool.isRunning(); }))
     {
         xdotool.kill();
         return false;
@@ -54,7 +53,8 @@ juce::Rectangle<int> editorRect (Vst2TestHost& host)
 {
     Vst2::ERect* rect = nullptr;
     host.dispatch (Vst2::effEditGetRect, 0, 0, &rect);
-    return rect != nullptr ? juce::Rectangle<int> (rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top) : juce::Rectangle<int>();
+    return rect != nullptr ? juce::Rectangle<int> (rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top)
+                           : juce::Rectangle<int>();
 }
 
 // Where the host's frame opens; the pointer is aimed relative to it.
@@ -103,8 +103,7 @@ TEST (Vst2EditorPointer, TheZoomChosenOnTheFaceAsksTheHostForTheNewSizeAndOpensT
         const OpenEditor editor (host, window);
         ASSERT_TRUE (editor.opened);
         // A click before the editor is on the screen would land on the frame.
-        const auto shown = window.captureOnceDrawn (260, 550, (int) deadlineMs, [&]
-                                                    { host.dispatch (Vst2::effEditIdle); });
+        const auto shown = window.captureOnceDrawn (260, 550, (int) deadlineMs, [&] { host.dispatch (Vst2::effEditIdle); });
         ASSERT_GT (HostFrame::distinctColours (shown), 8) << "the editor was never drawn";
         ASSERT_TRUE (window.popupWindows().empty());
 
@@ -116,35 +115,46 @@ TEST (Vst2EditorPointer, TheZoomChosenOnTheFaceAsksTheHostForTheNewSizeAndOpensT
         {
             const auto end = juce::Time::getMillisecondCounter() + 3000;
 
-            return idleUntil (host, [&]
-                              { return window.popupWindows().size() == 1 || juce::Time::getMillisecondCounter() > end; })
+            return idleUntil (host, [&] { return window.popupWindows().size() == 1 || juce::Time::getMillisecondCounter() > end; })
                    && window.popupWindows().size() == 1;
         };
 
-        ASSERT_TRUE (idleUntil (host, [&]
-                                { return window.popupWindows().size() == 1 || (runXdotool (host, "mousemove --sync " + juce::String (face.x) + " " + juce::String (face.y) + " click 3") && menuShown()); }))
+        ASSERT_TRUE (idleUntil (
+            host,
+            [&]
+            {
+                return window.popupWindows().size() == 1
+                       || (runXdotool (host, "mousemove --sync " + juce::String (face.x) + " " + juce::String (face.y) + " click 3")
+                           && menuShown());
+            }))
             << "no menu appeared";
 
         // A menu ignores clicks in its first quarter second, so that the click which opened it
         // cannot choose an item; a user's hand is no quicker. The menu is older than it has
         // been on the screen, so it takes clicks once this much has passed since it appeared.
         const auto menuReady = juce::Time::getMillisecondCounter() + 400;
-        ASSERT_TRUE (idleUntil (host, [&]
-                                { return juce::Time::getMillisecondCounter() > menuReady; }));
+        ASSERT_TRUE (idleUntil (host, [&] { return juce::Time::getMillisecondCounter() > menuReady; }));
 
         // Four evenly spaced items: 100 %, 150 %, 200 %, 300 %. Choose the third.
         const auto popups = window.popupWindows();
         ASSERT_EQ (popups.size(), 1u) << "the menu closed by itself";
         const auto menu = popups.front();
         const auto item = juce::Point<int> (menu.getCentreX(), menu.getY() + menu.getHeight() * 5 / 8);
-        const auto resized = [&]
-        { return host.requestedWidth == 520 && host.requestedHeight == 1100; };
+        const auto resized = [&] { return host.requestedWidth == 520 && host.requestedHeight == 1100; };
 
         // A click that a busy machine delivered too early leaves the menu open; click again.
-        EXPECT_TRUE (idleUntil (host, [&]
-                                { return resized() || (window.popupWindows().size() == 1 && runXdotool (host, "mousemove --sync " + juce::String (item.x) + " " + juce::String (item.y) + " click 1") && idleUntil (host, [&, end = juce::Time::getMillisecondCounter() + 2000]
-                                                                                                                                                                                                                    { return resized() || juce::Time::getMillisecondCounter() > end; })
-                                                       && resized()); }))
+        EXPECT_TRUE (idleUntil (
+            host,
+            [&]
+            {
+                return resized()
+                       || (window.popupWindows().size() == 1
+                           && runXdotool (host, "mousemove --sync " + juce::String (item.x) + " " + juce::String (item.y) + " click 1")
+                           && idleUntil (host,
+                                         [&, end = juce::Time::getMillisecondCounter() + 2000]
+                                         { return resized() || juce::Time::getMillisecondCounter() > end; })
+                           && resized());
+            }))
             << "the host was asked for " << host.requestedWidth.load() << " x " << host.requestedHeight.load();
         EXPECT_EQ (editorRect (host), juce::Rectangle<int> (0, 0, 520, 1100));
         EXPECT_EQ (ZoomPreference().load(), 200);

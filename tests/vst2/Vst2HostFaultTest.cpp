@@ -132,7 +132,21 @@ TEST_F (Vst2HostFault, ParameterValuesOutsideZeroToOneAreLimited)
 
 TEST_F (Vst2HostFault, PointersOfOpcodesThatTakeNoneAreNeverTouched)
 {
-    const Vst2::VstInt32 opcodes[] = { Vst2::effGetProgram, Vst2::effIdentify, Vst2::effGetPlugCategory, Vst2::effGetVendorVersion, Vst2::effGetTailSize, Vst2::effGetVstVersion, Vst2::effGetCurrentMidiProgram, Vst2::effKeysRequired, Vst2::effEditIdle, Vst2::effGetNumMidiInputChannels, Vst2::effGetNumMidiOutputChannels, Vst2::effCanBeAutomated, Vst2::effGetVu, 80, 4321 };
+    const Vst2::VstInt32 opcodes[] = { Vst2::effGetProgram,
+                                       Vst2::effIdentify,
+                                       Vst2::effGetPlugCategory,
+                                       Vst2::effGetVendorVersion,
+                                       Vst2::effGetTailSize,
+                                       Vst2::effGetVstVersion,
+                                       Vst2::effGetCurrentMidiProgram,
+                                       Vst2::effKeysRequired,
+                                       Vst2::effEditIdle,
+                                       Vst2::effGetNumMidiInputChannels,
+                                       Vst2::effGetNumMidiOutputChannels,
+                                       Vst2::effCanBeAutomated,
+                                       Vst2::effGetVu,
+                                       80,
+                                       4321 };
 
     std::array<char, 512> buffer;
     buffer.fill (0x55);
@@ -149,7 +163,9 @@ TEST_F (Vst2HostFault, PointersOfOpcodesThatTakeNoneAreNeverTouched)
 
 TEST_F (Vst2HostFault, NullPointersAreRefusedWhereTheFrameworkChecksThem)
 {
-    const Vst2::VstInt32 textOpcodes[] = { Vst2::effGetParamName, Vst2::effGetParamDisplay, Vst2::effGetParamLabel, Vst2::effGetProgramName, Vst2::effGetProgramNameIndexed, Vst2::effGetEffectName, Vst2::effGetVendorString, Vst2::effGetProductString };
+    const Vst2::VstInt32 textOpcodes[] = { Vst2::effGetParamName,    Vst2::effGetParamDisplay,       Vst2::effGetParamLabel,
+                                           Vst2::effGetProgramName,  Vst2::effGetProgramNameIndexed, Vst2::effGetEffectName,
+                                           Vst2::effGetVendorString, Vst2::effGetProductString };
 
     for (auto opcode : textOpcodes)
         host->dispatch (opcode, 0, 0, nullptr);
@@ -230,7 +246,11 @@ TEST_F (Vst2HostFault, SwitchingOnAndOffRepeatedlyKeepsTheState)
 // for good, even after the host announced a proper rate again.)
 TEST_F (Vst2HostFault, ABadSampleRateLeavesNoTraceOnceAProperOneIsAnnounced)
 {
-    const float bad[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), 0.0f, -48000.0f };
+    const float bad[] = { std::numeric_limits<float>::quiet_NaN(),
+                          std::numeric_limits<float>::infinity(),
+                          -std::numeric_limits<float>::infinity(),
+                          0.0f,
+                          -48000.0f };
 
     for (const float rate : bad)
     {
@@ -245,10 +265,8 @@ TEST_F (Vst2HostFault, ABadSampleRateLeavesNoTraceOnceAProperOneIsAnnounced)
         host->setMains (true);
         const auto after = process (announcedBlockSize, 4096);
 
-        EXPECT_TRUE (std::all_of (after.begin(), after.end(), [] (float x)
-                                  { return std::isfinite (x); }));
-        EXPECT_TRUE (std::any_of (after.begin(), after.end(), [] (float x)
-                                  { return x != 0.0f; }));
+        EXPECT_TRUE (std::all_of (after.begin(), after.end(), [] (float x) { return std::isfinite (x); }));
+        EXPECT_TRUE (std::any_of (after.begin(), after.end(), [] (float x) { return x != 0.0f; }));
     }
 
     expectStateKept();

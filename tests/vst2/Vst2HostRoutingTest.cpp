@@ -166,23 +166,25 @@ TEST_F (Vst2HostRouting, ConcurrentCreationAndClosingNeverReachesTheOtherHost)
     ASSERT_NE (keeper, nullptr);
 
     for (int t = 0; t < threads; ++t)
-        workers.emplace_back ([this, t, &refused]
-                              {
-                                  const int host = t % TwoHosts::count;
+        workers.emplace_back (
+            [this, t, &refused]
+            {
+                const int host = t % TwoHosts::count;
 
-                                  for (int round = 0; round < rounds; ++round)
-                                  {
-                                      auto* effect = hosts.create (Vst2TestHost::entryPoint(), host);
+                for (int round = 0; round < rounds; ++round)
+                {
+                    auto* effect = hosts.create (Vst2TestHost::entryPoint(), host);
 
-                                      if (effect == nullptr)
-                                      {
-                                          ++refused;
-                                          continue;
-                                      }
+                    if (effect == nullptr)
+                    {
+                        ++refused;
+                        continue;
+                    }
 
-                                      TwoHosts::processOneBlock (effect);
-                                      hosts.close (effect, host);
-                                  } });
+                    TwoHosts::processOneBlock (effect);
+                    hosts.close (effect, host);
+                }
+            });
 
     for (auto& worker : workers)
         worker.join();

@@ -38,7 +38,9 @@ TEST_F (Vst2Identity, EntryPointFillsEveryAEffectMember)
     EXPECT_EQ (e.numInputs, 4);
     EXPECT_EQ (e.numOutputs, 2);
     EXPECT_EQ (e.flags, 0x00001231);
-    EXPECT_EQ (e.flags, Vst2::effFlagsHasEditor | Vst2::effFlagsCanReplacing | Vst2::effFlagsProgramChunks | Vst2::effFlagsNoSoundInStop | Vst2::effFlagsCanDoubleReplacing);
+    EXPECT_EQ (e.flags,
+               Vst2::effFlagsHasEditor | Vst2::effFlagsCanReplacing | Vst2::effFlagsProgramChunks | Vst2::effFlagsNoSoundInStop
+                   | Vst2::effFlagsCanDoubleReplacing);
     EXPECT_EQ (e.initialDelay, 0);
     EXPECT_NE (e.object, nullptr);
     EXPECT_EQ (e.uniqueID, 0x56726B70);
@@ -193,11 +195,8 @@ TEST_F (Vst2Identity, ParametersAsTheHostSeesThem)
         float value;
         const char* display;
     } parameters[] = {
-        { "Enable", 1.0f, "On" },
-        { "Level", 0.5f, "0.50" },
-        { "Sense", 0.0f, "0.00" },
-        { "Amount", 1.0f, "1.00" },
-        { "SideChain", 0.0f, "0.00" },
+        { "Enable", 1.0f, "On" },   { "Level", 0.5f, "0.50" },     { "Sense", 0.0f, "0.00" },
+        { "Amount", 1.0f, "1.00" }, { "SideChain", 0.0f, "0.00" },
     };
 
     for (int i = 0; i < 5; ++i)
@@ -229,13 +228,8 @@ TEST_F (Vst2Identity, StringToParameterUsesTheParametersTextParser)
         const char* text;
         float expected;
     } cases[] = {
-        { 1, "0.25", 0.25f },
-        { 2, "0.12345", 0.123f },
-        { 3, "7", 1.0f },
-        { 4, "-3", 0.0f },
-        { 0, "Off", 0.0f },
-        { 0, "on", 1.0f },
-        { 0, "0", 0.0f },
+        { 1, "0.25", 0.25f }, { 2, "0.12345", 0.123f }, { 3, "7", 1.0f }, { 4, "-3", 0.0f },
+        { 0, "Off", 0.0f },   { 0, "on", 1.0f },        { 0, "0", 0.0f },
     };
 
     for (const auto& c : cases)
@@ -291,12 +285,9 @@ TEST_F (Vst2Identity, PinsCarryBusLabelsFlagsAndShortLabels)
     constexpr auto secondPin = Vst2::kVstPinIsActive | Vst2::kVstPinUseSpeaker;
 
     const Pin pins[] = {
-        { true, 0, "Input L", "Input L", stereoPin },
-        { true, 1, "Input R", "Input R", secondPin },
-        { true, 2, "Sidechain L", "Sidechai", stereoPin },
-        { true, 3, "Sidechain R", "Sidechai", secondPin },
-        { false, 0, "Output L", "Output L", stereoPin },
-        { false, 1, "Output R", "Output R", secondPin },
+        { true, 0, "Input L", "Input L", stereoPin },      { true, 1, "Input R", "Input R", secondPin },
+        { true, 2, "Sidechain L", "Sidechai", stereoPin }, { true, 3, "Sidechain R", "Sidechai", secondPin },
+        { false, 0, "Output L", "Output L", stereoPin },   { false, 1, "Output R", "Output R", secondPin },
     };
 
     for (const auto& expected : pins)

@@ -291,7 +291,10 @@ TEST (Vst2Processing, RenderMatchesTheStoredGoldenOutput)
         for (int c = 0; c < 4; ++c)
             channels[c] = buffer.getWritePointer (c, start);
 
-        host.effect()->processReplacing (host.effect(), channels, channels, std::min (GoldenRender::blockSize, buffer.getNumSamples() - start));
+        host.effect()->processReplacing (host.effect(),
+                                         channels,
+                                         channels,
+                                         std::min (GoldenRender::blockSize, buffer.getNumSamples() - start));
     }
 
     GoldenRender::expectMatchesStored (buffer);

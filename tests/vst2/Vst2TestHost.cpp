@@ -158,10 +158,10 @@ std::string Vst2TestHost::text (Vst2::VstInt32 opcode, Vst2::VstInt32 index, int
     return std::string (buffer, std::min (length, sizeof (buffer) - 1));
 }
 
-Vst2::VstIntPtr VSTCALLBACK Vst2TestHost::callback (Vst2::AEffect* effect, Vst2::VstInt32 opcode, Vst2::VstInt32 index, Vst2::VstIntPtr value, void* ptr, float opt)
+Vst2::VstIntPtr VSTCALLBACK
+    Vst2TestHost::callback (Vst2::AEffect* effect, Vst2::VstInt32 opcode, Vst2::VstInt32 index, Vst2::VstIntPtr value, void* ptr, float opt)
 {
-    auto* host = effect != nullptr && effect->resvd1 != 0 ? reinterpret_cast<Vst2TestHost*> (effect->resvd1)
-                                                          : hostBeingCreated;
+    auto* host = effect != nullptr && effect->resvd1 != 0 ? reinterpret_cast<Vst2TestHost*> (effect->resvd1) : hostBeingCreated;
 
     return host != nullptr ? host->answer (opcode, index, value, ptr, opt) : 0;
 }

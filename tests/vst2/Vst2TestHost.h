@@ -43,7 +43,8 @@ public:
 
     Vst2::AEffect* effect() const noexcept { return plugin; }
 
-    Vst2::VstIntPtr dispatch (Vst2::VstInt32 opcode, Vst2::VstInt32 index = 0, Vst2::VstIntPtr value = 0, void* ptr = nullptr, float opt = 0.0f);
+    Vst2::VstIntPtr
+        dispatch (Vst2::VstInt32 opcode, Vst2::VstInt32 index = 0, Vst2::VstIntPtr value = 0, void* ptr = nullptr, float opt = 0.0f);
 
     /** Runs a text opcode into a guarded buffer; fails the current test if the
         plug-in writes more than maxLength characters plus the terminator. */
@@ -78,7 +79,8 @@ public:
     std::atomic<int> requestedHeight { 0 };
 
 private:
-    static Vst2::VstIntPtr VSTCALLBACK callback (Vst2::AEffect*, Vst2::VstInt32 opcode, Vst2::VstInt32 index, Vst2::VstIntPtr value, void* ptr, float opt);
+    static Vst2::VstIntPtr VSTCALLBACK
+        callback (Vst2::AEffect*, Vst2::VstInt32 opcode, Vst2::VstInt32 index, Vst2::VstIntPtr value, void* ptr, float opt);
     Vst2::VstIntPtr answer (Vst2::VstInt32 opcode, Vst2::VstInt32 index, Vst2::VstIntPtr value, void* ptr, float opt);
 
     Settings settings;

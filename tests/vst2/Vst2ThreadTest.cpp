@@ -66,12 +66,14 @@ void hammer (bool doublePrecision)
     std::thread audio (audioThread<Sample>, e, std::ref (stop), std::ref (blocks), std::ref (finite));
 
     // An automation thread writing parameters while the audio runs.
-    std::thread automation ([e]
-                            {
-                                juce::Random random (7);
+    std::thread automation (
+        [e]
+        {
+            juce::Random random (7);
 
-                                for (int i = 0; i < 3000; ++i)
-                                    e->setParameter (e, 1 + random.nextInt (4), random.nextFloat()); });
+            for (int i = 0; i < 3000; ++i)
+                e->setParameter (e, 1 + random.nextInt (4), random.nextFloat());
+        });
 
     // The user-interface thread saving and restoring chunks and reading value texts.
     std::vector<char> last;
@@ -105,12 +107,6 @@ void hammer (bool doublePrecision)
 }
 } // namespace
 
-TEST (Vst2Threads, ParametersAndChunksWhileSinglePrecisionAudioRuns)
-{
-    hammer<float> (false);
-}
+TEST (Vst2Threads, ParametersAndChunksWhileSinglePrecisionAudioRuns) { hammer<float> (false); }
 
-TEST (Vst2Threads, ParametersAndChunksWhileDoublePrecisionAudioRuns)
-{
-    hammer<double> (true);
-}
+TEST (Vst2Threads, ParametersAndChunksWhileDoublePrecisionAudioRuns) { hammer<double> (true); }

@@ -66,7 +66,8 @@ TEST (Vst3Factory, NamesTheVendorAndTheTwoClassesOfThePlugIn)
         EXPECT_EQ (recordedAs ((prefix + "Version").toRawUTF8(), info.version), "1.1.0");
         EXPECT_EQ (recordedAs ((prefix + "Category").toRawUTF8(), info.subCategories), "Fx");
         EXPECT_EQ (info.cardinality, PClassInfo::kManyInstances);
-        EXPECT_TRUE (juce::String (recordedAs ((prefix + "SdkVersion").toRawUTF8(), info.sdkVersion)).startsWith ("VST 3.")) << info.sdkVersion;
+        EXPECT_TRUE (juce::String (recordedAs ((prefix + "SdkVersion").toRawUTF8(), info.sdkVersion)).startsWith ("VST 3."))
+            << info.sdkVersion;
     }
 
     factory2->release();
@@ -117,11 +118,8 @@ TEST_F (Vst3Identity, TheFiveParametersWithTheirTextsAndTheHostBypass)
         const char* text;
         int32 stepCount;
     } parameters[] = {
-        { "Enable", 1.0, "On", 1 },
-        { "Level", 0.5, "0.50", 0 },
-        { "Sense", 0.0, "0.00", 0 },
-        { "Amount", 1.0, "1.00", 0 },
-        { "SideChain", 0.0, "0.00", 0 },
+        { "Enable", 1.0, "On", 1 },   { "Level", 0.5, "0.50", 0 },     { "Sense", 0.0, "0.00", 0 },
+        { "Amount", 1.0, "1.00", 0 }, { "SideChain", 0.0, "0.00", 0 },
     };
 
     auto& controller = host.editController();
@@ -132,7 +130,8 @@ TEST_F (Vst3Identity, TheFiveParametersWithTheirTextsAndTheHostBypass)
         const auto& expected = parameters[i];
         SCOPED_TRACE (expected.title);
         const auto info = host.parameterInfo (i);
-        EXPECT_EQ (recordedAs ((juce::String ("parameter") + juce::String (i)).toRawUTF8(), Vst3TestHost::toString (info.title)), expected.title);
+        EXPECT_EQ (recordedAs ((juce::String ("parameter") + juce::String (i)).toRawUTF8(), Vst3TestHost::toString (info.title)),
+                   expected.title);
         EXPECT_EQ (Vst3TestHost::toString (info.units), "");
         EXPECT_EQ (info.stepCount, expected.stepCount);
         EXPECT_DOUBLE_EQ (info.defaultNormalizedValue, expected.defaultValue);
@@ -141,7 +140,8 @@ TEST_F (Vst3Identity, TheFiveParametersWithTheirTextsAndTheHostBypass)
 
         Vst::String128 text {};
         ASSERT_EQ (controller.getParamStringByValue (info.id, expected.defaultValue, text), kResultOk);
-        EXPECT_EQ (recordedAs ((juce::String ("parameter") + juce::String (i) + "DefaultText").toRawUTF8(), Vst3TestHost::toString (text)), expected.text);
+        EXPECT_EQ (recordedAs ((juce::String ("parameter") + juce::String (i) + "DefaultText").toRawUTF8(), Vst3TestHost::toString (text)),
+                   expected.text);
     }
 
     // The value texts keep two decimals; the switch is on from 0.5 upwards.
@@ -180,12 +180,8 @@ TEST_F (Vst3Identity, AcceptsTheMainLayoutsTheProcessorAccepts)
         Vst::SpeakerArrangement main, sideChain, output;
         tresult expected;
     } layouts[] = {
-        { kStereo, kStereo, kStereo, kResultTrue },
-        { kMono, kMono, kMono, kResultTrue },
-        { kMono, kStereo, kMono, kResultTrue },
-        { kMono, kMono, kStereo, kResultFalse },
-        { kStereo, kStereo, kMono, kResultFalse },
-        { k51, kStereo, k51, kResultFalse },
+        { kStereo, kStereo, kStereo, kResultTrue }, { kMono, kMono, kMono, kResultTrue },      { kMono, kStereo, kMono, kResultTrue },
+        { kMono, kMono, kStereo, kResultFalse },    { kStereo, kStereo, kMono, kResultFalse }, { k51, kStereo, k51, kResultFalse },
     };
 
     for (const auto& layout : layouts)

@@ -36,7 +36,9 @@ private:
 
         Steinberg::Vst::ParamID PLUGIN_API getParameterId() override { return id; }
         Steinberg::int32 PLUGIN_API getPointCount() override { return 1; }
-        Steinberg::tresult PLUGIN_API getPoint (Steinberg::int32 index, Steinberg::int32& sampleOffset, Steinberg::Vst::ParamValue&) override;
+        Steinberg::tresult PLUGIN_API getPoint (Steinberg::int32 index,
+                                                Steinberg::int32& sampleOffset,
+                                                Steinberg::Vst::ParamValue&) override;
         Steinberg::tresult PLUGIN_API addPoint (Steinberg::int32, Steinberg::Vst::ParamValue, Steinberg::int32&) override;
 
     private:

@@ -15,7 +15,8 @@ juce::MemoryBlock stateSavedByTheVst2Build()
 void expectControllerValues (Vst3TestHost& host, const std::array<double, 5>& expected)
 {
     for (int i = 0; i < 5; ++i)
-        EXPECT_NEAR (host.editController().getParamNormalized (host.parameterInfo (i).id), expected[(size_t) i], 1.0e-6) << "parameter " << i;
+        EXPECT_NEAR (host.editController().getParamNormalized (host.parameterInfo (i).id), expected[(size_t) i], 1.0e-6)
+            << "parameter " << i;
 }
 } // namespace
 

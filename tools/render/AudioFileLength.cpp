@@ -1,6 +1,7 @@
 #include "AudioFileLength.h"
 
-juce::int64 AudioFileLength::framesPresent (juce::AudioFormatManager& formats, const juce::File& file, const juce::AudioFormatReader& reader)
+juce::int64
+    AudioFileLength::framesPresent (juce::AudioFormatManager& formats, const juce::File& file, const juce::AudioFormatReader& reader)
 {
     auto* format = formats.findFormatForFileExtension (file.getFileExtension());
 

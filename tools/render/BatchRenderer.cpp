@@ -20,20 +20,11 @@ BatchRenderer::BatchRenderer (const RenderPlan& planToRun, int jobsToUse, bool q
 {
 }
 
-void BatchRenderer::requestCancel() noexcept
-{
-    cancelFlag.store (true);
-}
+void BatchRenderer::requestCancel() noexcept { cancelFlag.store (true); }
 
-bool BatchRenderer::wasCancelRequested() noexcept
-{
-    return cancelFlag.load();
-}
+bool BatchRenderer::wasCancelRequested() noexcept { return cancelFlag.load(); }
 
-void BatchRenderer::printError (const juce::String& message)
-{
-    std::fprintf (stderr, "kalvoren-render: error: %s\n", message.toRawUTF8());
-}
+void BatchRenderer::printError (const juce::String& message) { std::fprintf (stderr, "kalvoren-render: error: %s\n", message.toRawUTF8()); }
 
 int BatchRenderer::run()
 {
@@ -153,14 +144,16 @@ int BatchRenderer::renderFiles (juce::OwnedArray<FileJob>& fileJobs)
 
         for (auto* job : fileJobs)
         {
-            pool.addJob ([job, &remaining, messageManager]
-                         {
-                             job->run();
+            pool.addJob (
+                [job, &remaining, messageManager]
+                {
+                    job->run();
 
-                             // Instances are created and destroyed on the message thread, so
-                             // its loop runs until the last job has released its plug-in.
-                             if (--remaining == 0)
-                                 messageManager->stopDispatchLoop(); });
+                    // Instances are created and destroyed on the message thread, so
+                    // its loop runs until the last job has released its plug-in.
+                    if (--remaining == 0)
+                        messageManager->stopDispatchLoop();
+                });
         }
 
         if (! quiet)
@@ -184,7 +177,8 @@ int BatchRenderer::renderFiles (juce::OwnedArray<FileJob>& fileJobs)
                 break;
 
             case FileJob::State::cancelled:
-                printError (job->getTarget().input.getFullPathName() + ": interrupted; " + job->getTarget().output.getFileName() + " not written");
+                printError (job->getTarget().input.getFullPathName() + ": interrupted; " + job->getTarget().output.getFileName()
+                            + " not written");
                 exitCode = interrupted;
                 break;
 

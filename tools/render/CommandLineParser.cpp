@@ -58,20 +58,33 @@ const std::vector<CommandLineParser::Option>& CommandLineParser::options()
     static const std::vector<Option> table = [&]
     {
         std::vector<Option> all;
-        all.push_back ({ "--output", "-o", "PATH", "output file; a folder for several inputs\n(default: NAME-kalvoren.EXT beside each input)", [] (const CommandLineParser& parser, const juce::String& value, RenderSettings& settings)
+        all.push_back ({ "--output",
+                         "-o",
+                         "PATH",
+                         "output file; a folder for several inputs\n(default: NAME-kalvoren.EXT beside each input)",
+                         [] (const CommandLineParser& parser, const juce::String& value, RenderSettings& settings)
                          {
                              settings.outputIsFolder = value.endsWithChar ('/');
                              return parser.parseFile ("--output", value, settings.output);
                          } });
-        all.push_back ({ "--sidechain-file", {}, "FILE", "side-chain signal (mono or stereo, same sample rate)", file ("--sidechain-file", &RenderSettings::sideChainFile) });
+        all.push_back ({ "--sidechain-file",
+                         {},
+                         "FILE",
+                         "side-chain signal (mono or stereo, same sample rate)",
+                         file ("--sidechain-file", &RenderSettings::sideChainFile) });
 
         for (const auto& option : parameterOptions)
         {
             const auto scale = *ParameterScale::forParameter (option.parameter.name);
             const auto unit = scale.getUnit();
-            const auto help = juce::String (option.description) + ", " + plainNumber (scale.getMinimum()) + " to " + plainNumber (scale.getMaximum()) + " " + unit
-                              + " (default " + plainNumber (option.parameter.toUnits (option.parameter.defaultValue)) + ")";
-            all.push_back ({ scale.getOptionName(), {}, unit == "%" ? "PCT" : unit.toUpperCase(), help, [scale] (const CommandLineParser&, const juce::String& value, RenderSettings& settings)
+            const auto help = juce::String (option.description) + ", " + plainNumber (scale.getMinimum()) + " to "
+                              + plainNumber (scale.getMaximum()) + " " + unit + " (default "
+                              + plainNumber (option.parameter.toUnits (option.parameter.defaultValue)) + ")";
+            all.push_back ({ scale.getOptionName(),
+                             {},
+                             unit == "%" ? "PCT" : unit.toUpperCase(),
+                             help,
+                             [scale] (const CommandLineParser&, const juce::String& value, RenderSettings& settings)
                              {
                                  double number = 0.0;
 
@@ -83,21 +96,73 @@ const std::vector<CommandLineParser::Option>& CommandLineParser::options()
                              } });
         }
 
-        all.push_back ({ "--bypass", {}, {}, "switch the plug-in's Enable off", [] (const CommandLineParser&, const juce::String&, RenderSettings& settings)
+        all.push_back ({ "--bypass",
+                         {},
+                         {},
+                         "switch the plug-in's Enable off",
+                         [] (const CommandLineParser&, const juce::String&, RenderSettings& settings)
                          {
                              settings.parameters.push_back ({ "Enable", 0.0, true });
                              return juce::Result::ok();
                          } });
-        all.push_back ({ "--param", {}, "NAME=V", "set any parameter of the hosted plug-in to a 0-to-1 value", [] (const CommandLineParser&, const juce::String& value, RenderSettings& settings)
+        all.push_back ({ "--param",
+                         {},
+                         "NAME=V",
+                         "set any parameter of the hosted plug-in to a 0-to-1 value",
+                         [] (const CommandLineParser&, const juce::String& value, RenderSettings& settings)
                          { return parseParameter (value, settings); } });
-        all.push_back ({ "--state", {}, "FILE", "load a saved plug-in state (raw block, .fxp or .fxb)", file ("--state", &RenderSettings::stateFile) });
-        all.push_back ({ "--save-state", {}, "FILE", "write the plug-in state in effect (values above included)", file ("--save-state", &RenderSettings::saveStateFile) });
-        all.push_back ({ "--plot", {}, "FILE.png", "draw levels, loudness and gain over time (a folder for\nseveral inputs)", file ("--plot", &RenderSettings::plotFile) });
-        all.push_back ({ "--loudness", {}, "LUFS", "after the ride, gain and the true-peak limiter to this\nintegrated loudness, " + plainNumber (LoudnessTarget::minimumLufs) + " to " + plainNumber (LoudnessTarget::maximumLufs) + " LUFS (EBU R128)", [] (const CommandLineParser&, const juce::String& value, RenderSettings& settings)
-                         { return parseLoudness ("--loudness", value, "the loudness target", "LUFS", LoudnessTarget::minimumLufs, LoudnessTarget::maximumLufs, settings.loudnessLufs); } });
-        all.push_back ({ "--true-peak", {}, "DBTP", "true-peak ceiling, " + plainNumber (LoudnessTarget::minimumCeilingDbtp) + " to " + plainNumber (LoudnessTarget::maximumCeilingDbtp) + " dBTP (default " + plainNumber (LoudnessTarget::defaultCeilingDbtp) + ")", [] (const CommandLineParser&, const juce::String& value, RenderSettings& settings)
-                         { return parseLoudness ("--true-peak", value, "the true-peak ceiling", "dBTP", LoudnessTarget::minimumCeilingDbtp, LoudnessTarget::maximumCeilingDbtp, settings.truePeakCeilingDbtp); } });
-        all.push_back ({ "--target", {}, "NAME", "ebu (-23 LUFS, -1 dBTP), podcast (-16, -1) or\nstreaming (-14, -1); --loudness and --true-peak override", [] (const CommandLineParser&, const juce::String& value, RenderSettings& settings)
+        all.push_back ({ "--state",
+                         {},
+                         "FILE",
+                         "load a saved plug-in state (raw block, .fxp or .fxb)",
+                         file ("--state", &RenderSettings::stateFile) });
+        all.push_back ({ "--save-state",
+                         {},
+                         "FILE",
+                         "write the plug-in state in effect (values above included)",
+                         file ("--save-state", &RenderSettings::saveStateFile) });
+        all.push_back ({ "--plot",
+                         {},
+                         "FILE.png",
+                         "draw levels, loudness and gain over time (a folder for\nseveral inputs)",
+                         file ("--plot", &RenderSettings::plotFile) });
+        all.push_back ({ "--loudness",
+                         {},
+                         "LUFS",
+                         "after the ride, gain and the true-peak limiter to this\nintegrated loudness, "
+                             + plainNumber (LoudnessTarget::minimumLufs) + " to " + plainNumber (LoudnessTarget::maximumLufs)
+                             + " LUFS (EBU R128)",
+                         [] (const CommandLineParser&, const juce::String& value, RenderSettings& settings)
+                         {
+                             return parseLoudness ("--loudness",
+                                                   value,
+                                                   "the loudness target",
+                                                   "LUFS",
+                                                   LoudnessTarget::minimumLufs,
+                                                   LoudnessTarget::maximumLufs,
+                                                   settings.loudnessLufs);
+                         } });
+        all.push_back ({ "--true-peak",
+                         {},
+                         "DBTP",
+                         "true-peak ceiling, " + plainNumber (LoudnessTarget::minimumCeilingDbtp) + " to "
+                             + plainNumber (LoudnessTarget::maximumCeilingDbtp) + " dBTP (default "
+                             + plainNumber (LoudnessTarget::defaultCeilingDbtp) + ")",
+                         [] (const CommandLineParser&, const juce::String& value, RenderSettings& settings)
+                         {
+                             return parseLoudness ("--true-peak",
+                                                   value,
+                                                   "the true-peak ceiling",
+                                                   "dBTP",
+                                                   LoudnessTarget::minimumCeilingDbtp,
+                                                   LoudnessTarget::maximumCeilingDbtp,
+                                                   settings.truePeakCeilingDbtp);
+                         } });
+        all.push_back ({ "--target",
+                         {},
+                         "NAME",
+                         "ebu (-23 LUFS, -1 dBTP), podcast (-16, -1) or\nstreaming (-14, -1); --loudness and --true-peak override",
+                         [] (const CommandLineParser&, const juce::String& value, RenderSettings& settings)
                          {
                              const auto* preset = LoudnessTarget::findPreset (value.trim());
 
@@ -107,19 +172,36 @@ const std::vector<CommandLineParser::Option>& CommandLineParser::options()
                              settings.loudnessPreset = preset->name;
                              return juce::Result::ok();
                          } });
-        all.push_back ({ "--limiter", {}, "on|off", "true-peak limiter at the ceiling; on by default with a\nloudness target and for 16- and 24-bit outputs; off: one\ngain that stops short at the ceiling, outputs may clip", [] (const CommandLineParser&, const juce::String& value, RenderSettings& settings)
-                         {
-                             const auto choice = value.trim().toLowerCase();
+        all.push_back (
+            { "--limiter",
+              {},
+              "on|off",
+              "true-peak limiter at the ceiling; on by default with a\nloudness target and for 16- and 24-bit outputs; off: one\ngain that stops short at the ceiling, outputs may clip",
+              [] (const CommandLineParser&, const juce::String& value, RenderSettings& settings)
+              {
+                  const auto choice = value.trim().toLowerCase();
 
-                             if (choice != "on" && choice != "off")
-                                 return juce::Result::fail ("--limiter " + value + ": use on or off");
+                  if (choice != "on" && choice != "off")
+                      return juce::Result::fail ("--limiter " + value + ": use on or off");
 
-                             settings.limiter = choice == "on";
-                             return juce::Result::ok();
-                         } });
-        all.push_back ({ "--report", {}, "FILE.json", "write a JSON report of the run: settings, figures, errors", file ("--report", &RenderSettings::reportFile) });
-        all.push_back ({ "--plugin", {}, "PATH", "host another VST2 plug-in (.so) instead of Kalvoren.so", file ("--plugin", &RenderSettings::pluginFile) });
-        all.push_back ({ "--format", {}, "wav|flac", "output format (default: from the output name, else as input)", [] (const CommandLineParser&, const juce::String& value, RenderSettings& settings)
+                  settings.limiter = choice == "on";
+                  return juce::Result::ok();
+              } });
+        all.push_back ({ "--report",
+                         {},
+                         "FILE.json",
+                         "write a JSON report of the run: settings, figures, errors",
+                         file ("--report", &RenderSettings::reportFile) });
+        all.push_back ({ "--plugin",
+                         {},
+                         "PATH",
+                         "host another VST2 plug-in (.so) instead of Kalvoren.so",
+                         file ("--plugin", &RenderSettings::pluginFile) });
+        all.push_back ({ "--format",
+                         {},
+                         "wav|flac",
+                         "output format (default: from the output name, else as input)",
+                         [] (const CommandLineParser&, const juce::String& value, RenderSettings& settings)
                          {
                              settings.format = value.trim().toLowerCase();
 
@@ -128,7 +210,11 @@ const std::vector<CommandLineParser::Option>& CommandLineParser::options()
 
                              return juce::Result::ok();
                          } });
-        all.push_back ({ "--bit-depth", {}, "N", "16, 24 or 32 (float WAV); default: the input's", [] (const CommandLineParser&, const juce::String& value, RenderSettings& settings)
+        all.push_back ({ "--bit-depth",
+                         {},
+                         "N",
+                         "16, 24 or 32 (float WAV); default: the input's",
+                         [] (const CommandLineParser&, const juce::String& value, RenderSettings& settings)
                          {
                              if (auto result = parseInteger ("--bit-depth", value, 8, 32, settings.bitDepth); result.failed())
                                  return result;
@@ -138,9 +224,17 @@ const std::vector<CommandLineParser::Option>& CommandLineParser::options()
 
                              return juce::Result::ok();
                          } });
-        all.push_back ({ "--block-size", {}, "N", "samples per processing block, 16 to 65536 (default 512)", [] (const CommandLineParser&, const juce::String& value, RenderSettings& settings)
+        all.push_back ({ "--block-size",
+                         {},
+                         "N",
+                         "samples per processing block, 16 to 65536 (default 512)",
+                         [] (const CommandLineParser&, const juce::String& value, RenderSettings& settings)
                          { return parseInteger ("--block-size", value, 16, 65536, settings.blockSize); } });
-        all.push_back ({ "--jobs", "-j", "N", "files rendered at once, 1 to 256 (default: one per core)", [] (const CommandLineParser&, const juce::String& value, RenderSettings& settings)
+        all.push_back ({ "--jobs",
+                         "-j",
+                         "N",
+                         "files rendered at once, 1 to 256 (default: one per core)",
+                         [] (const CommandLineParser&, const juce::String& value, RenderSettings& settings)
                          { return parseInteger ("--jobs", value, 1, 256, settings.jobs); } });
         all.push_back ({ "--force", "-f", {}, "replace existing outputs", flag (&RenderSettings::force) });
         all.push_back ({ "--quiet", "-q", {}, "print errors only", flag (&RenderSettings::quiet) });
@@ -219,8 +313,10 @@ juce::Result CommandLineParser::parse (const juce::StringArray& arguments, Rende
     if (settings.showHelp || settings.showVersion)
         return juce::Result::ok();
 
-    if (settings.truePeakCeilingDbtp.has_value() && ! settings.limiter.value_or (true) && ! settings.loudnessLufs.has_value() && settings.loudnessPreset.isEmpty())
-        return juce::Result::fail ("--true-peak is the ceiling of the limiter or of a loudness target; with --limiter off give --loudness or --target too");
+    if (settings.truePeakCeilingDbtp.has_value() && ! settings.limiter.value_or (true) && ! settings.loudnessLufs.has_value()
+        && settings.loudnessPreset.isEmpty())
+        return juce::Result::fail (
+            "--true-peak is the ceiling of the limiter or of a loudness target; with --limiter off give --loudness or --target too");
 
     if (settings.inputs.isEmpty() && ! settings.saveStateFile.has_value())
         return juce::Result::fail ("no input file given (see --help)");
@@ -252,18 +348,26 @@ juce::Result CommandLineParser::parseInteger (const juce::String& name, const ju
     return juce::Result::ok();
 }
 
-juce::Result CommandLineParser::parseNumber (const juce::String& name, const juce::String& value, const ParameterScale& scale, double& result)
+juce::Result
+    CommandLineParser::parseNumber (const juce::String& name, const juce::String& value, const ParameterScale& scale, double& result)
 {
     if (! scale.parse (value, result))
         return juce::Result::fail (name + " " + value + ": not a number");
 
     if (! scale.contains (result))
-        return juce::Result::fail (name + " " + value + ": out of range, " + scale.getParameterName() + " goes from " + scale.format (scale.getMinimum()) + " to " + scale.format (scale.getMaximum()));
+        return juce::Result::fail (name + " " + value + ": out of range, " + scale.getParameterName() + " goes from "
+                                   + scale.format (scale.getMinimum()) + " to " + scale.format (scale.getMaximum()));
 
     return juce::Result::ok();
 }
 
-juce::Result CommandLineParser::parseLoudness (const juce::String& name, const juce::String& value, const juce::String& what, const juce::String& unit, double minimum, double maximum, std::optional<double>& result)
+juce::Result CommandLineParser::parseLoudness (const juce::String& name,
+                                               const juce::String& value,
+                                               const juce::String& what,
+                                               const juce::String& unit,
+                                               double minimum,
+                                               double maximum,
+                                               std::optional<double>& result)
 {
     const ParameterScale scale (name, what, unit, minimum, maximum);
     double number = 0.0;

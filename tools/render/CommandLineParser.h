@@ -33,7 +33,13 @@ private:
 
     juce::Result parseFile (const juce::String& name, const juce::String& value, std::optional<juce::File>& file) const;
 
-    static juce::Result parseLoudness (const juce::String& name, const juce::String& value, const juce::String& what, const juce::String& unit, double minimum, double maximum, std::optional<double>& result);
+    static juce::Result parseLoudness (const juce::String& name,
+                                       const juce::String& value,
+                                       const juce::String& what,
+                                       const juce::String& unit,
+                                       double minimum,
+                                       double maximum,
+                                       std::optional<double>& result);
     static juce::Result parseParameter (const juce::String& value, RenderSettings& settings);
     static juce::Result parseNumber (const juce::String& name, const juce::String& value, const ParameterScale& scale, double& result);
     static juce::Result parseInteger (const juce::String& name, const juce::String& value, int minimum, int maximum, int& result);

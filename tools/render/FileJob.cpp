@@ -44,7 +44,8 @@ juce::Result FileJob::render()
     const auto measurements = FileMeasurements::create (target.channels, target.sampleRate);
 
     if (measurements == nullptr)
-        return juce::Result::fail ("cannot measure the loudness of " + juce::String (target.channels) + " channels at " + juce::String (target.sampleRate) + " Hz");
+        return juce::Result::fail ("cannot measure the loudness of " + juce::String (target.channels) + " channels at "
+                                   + juce::String (target.sampleRate) + " Hz");
 
     std::unique_ptr<PluginSession> session;
 
@@ -146,9 +147,11 @@ juce::Result FileJob::renderDirect (Sources& sources, PluginSession& session, Fi
     return ride (*writer, sources, session, measureBoth, 1.0);
 }
 
-juce::Result FileJob::renderInTwoStages (Sources& sources, PluginSession& session, FileMeasurements& measurements, const juce::File& destination)
+juce::Result
+    FileJob::renderInTwoStages (Sources& sources, PluginSession& session, FileMeasurements& measurements, const juce::File& destination)
 {
-    const juce::TemporaryFile ridden (target.output.getSiblingFile (target.output.getFileNameWithoutExtension() + "-ridden.wav"), juce::TemporaryFile::useHiddenFile);
+    const juce::TemporaryFile ridden (target.output.getSiblingFile (target.output.getFileNameWithoutExtension() + "-ridden.wav"),
+                                      juce::TemporaryFile::useHiddenFile);
     LoudnessMeter::Figures riddenFigures;
 
     if (auto result = rideToFile (sources, session, ridden.getFile(), riddenFigures); result.failed())
@@ -220,7 +223,13 @@ juce::Result FileJob::chooseDelivery (const juce::File& ridden, const LoudnessMe
 
         std::optional<TruePeakLimiter> limiter;
 
-        if (auto result = replay (ridden, { search.getGainDb(), search.getLimiterCeilingDbtp() }, measure, from, from + (1.0 - rideShareOfProgress) * share, limiter); result.failed())
+        if (auto result = replay (ridden,
+                                  { search.getGainDb(), search.getLimiterCeilingDbtp() },
+                                  measure,
+                                  from,
+                                  from + (1.0 - rideShareOfProgress) * share,
+                                  limiter);
+            result.failed())
             return result;
 
         meter->finish();
@@ -236,7 +245,11 @@ juce::Result FileJob::chooseDelivery (const juce::File& ridden, const LoudnessMe
     return juce::Result::ok();
 }
 
-juce::Result FileJob::createWriter (const juce::File& file, const juce::String& formatName, int bitDepth, const juce::StringPairArray& metadata, std::unique_ptr<juce::AudioFormatWriter>& writer) const
+juce::Result FileJob::createWriter (const juce::File& file,
+                                    const juce::String& formatName,
+                                    int bitDepth,
+                                    const juce::StringPairArray& metadata,
+                                    std::unique_ptr<juce::AudioFormatWriter>& writer) const
 {
     juce::AudioFormatManager formats;
     RenderPlan::registerFormats (formats);
@@ -249,7 +262,8 @@ juce::Result FileJob::createWriter (const juce::File& file, const juce::String& 
     writer.reset (format->createWriterFor (stream.get(), target.sampleRate, (unsigned int) target.channels, bitDepth, metadata, 0));
 
     if (writer == nullptr)
-        return juce::Result::fail ("cannot write " + formatName.toUpperCase() + " at " + juce::String (bitDepth) + " bits and " + juce::String (target.sampleRate) + " Hz");
+        return juce::Result::fail ("cannot write " + formatName.toUpperCase() + " at " + juce::String (bitDepth) + " bits and "
+                                   + juce::String (target.sampleRate) + " Hz");
 
     stream.release(); // the writer owns it now
     return juce::Result::ok();
@@ -263,7 +277,8 @@ juce::Result FileJob::write (juce::AudioFormatWriter& writer, const juce::AudioB
     return juce::Result::ok();
 }
 
-juce::Result FileJob::ride (juce::AudioFormatWriter& writer, Sources& sources, PluginSession& session, const Measure& measure, double progressShare)
+juce::Result
+    FileJob::ride (juce::AudioFormatWriter& writer, Sources& sources, PluginSession& session, const Measure& measure, double progressShare)
 {
     auto& reader = *sources.input;
     auto* sideChainReader = sources.sideChain.get();
@@ -313,7 +328,11 @@ juce::Result FileJob::ride (juce::AudioFormatWriter& writer, Sources& sources, P
     return juce::Result::ok();
 }
 
-juce::Result FileJob::deliver (juce::AudioFormatWriter& writer, juce::AudioFormatReader& input, const juce::File& ridden, const Delivery& delivery, FileMeasurements& measurements)
+juce::Result FileJob::deliver (juce::AudioFormatWriter& writer,
+                               juce::AudioFormatReader& input,
+                               const juce::File& ridden,
+                               const Delivery& delivery,
+                               FileMeasurements& measurements)
 {
     SampleQuantiser quantiser (target.bitDepth);
     juce::AudioBuffer<float> dry (target.channels, plan.blockSize);
@@ -347,7 +366,12 @@ juce::Result FileJob::deliver (juce::AudioFormatWriter& writer, juce::AudioForma
     return juce::Result::ok();
 }
 
-juce::Result FileJob::replay (const juce::File& ridden, const Delivery& delivery, const Take& take, double progressFrom, double progressTo, std::optional<TruePeakLimiter>& limiter)
+juce::Result FileJob::replay (const juce::File& ridden,
+                              const Delivery& delivery,
+                              const Take& take,
+                              double progressFrom,
+                              double progressTo,
+                              std::optional<TruePeakLimiter>& limiter)
 {
     juce::WavAudioFormat wav;
     const std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (ridden.createInputStream().release(), true));
@@ -454,7 +478,8 @@ juce::Result FileJob::moveIntoPlace (const juce::File& temporary, const juce::Fi
         return juce::Result::ok();
     }
     else if (errno == EEXIST)
-        return juce::Result::fail ("output " + destination.getFullPathName() + ": appeared during the render; kept it (use --force to replace it)");
+        return juce::Result::fail ("output " + destination.getFullPathName()
+                                   + ": appeared during the render; kept it (use --force to replace it)");
     else if (std::rename (from.c_str(), to.c_str()) == 0) // file systems without hard links
         return juce::Result::ok();
 

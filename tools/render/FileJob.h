@@ -87,11 +87,24 @@ private:
     juce::Result rideToFile (Sources&, PluginSession&, const juce::File& ridden, LoudnessMeter::Figures& riddenFigures);
     juce::Result chooseDelivery (const juce::File& ridden, const LoudnessMeter::Figures& riddenFigures, Delivery&);
     juce::Result ride (juce::AudioFormatWriter& writer, Sources&, PluginSession& session, const Measure& measure, double progressShare);
-    juce::Result deliver (juce::AudioFormatWriter& writer, juce::AudioFormatReader& input, const juce::File& ridden, const Delivery&, FileMeasurements& measurements);
+    juce::Result deliver (juce::AudioFormatWriter& writer,
+                          juce::AudioFormatReader& input,
+                          const juce::File& ridden,
+                          const Delivery&,
+                          FileMeasurements& measurements);
     /** Plays the ridden file through the delivery's gain and limiter (left in `limiter`) into `take`. */
-    juce::Result replay (const juce::File& ridden, const Delivery&, const Take& take, double progressFrom, double progressTo, std::optional<TruePeakLimiter>& limiter);
+    juce::Result replay (const juce::File& ridden,
+                         const Delivery&,
+                         const Take& take,
+                         double progressFrom,
+                         double progressTo,
+                         std::optional<TruePeakLimiter>& limiter);
     juce::StringPairArray metadataFor (const Sources&) const;
-    juce::Result createWriter (const juce::File& file, const juce::String& formatName, int bitDepth, const juce::StringPairArray& metadata, std::unique_ptr<juce::AudioFormatWriter>& writer) const;
+    juce::Result createWriter (const juce::File& file,
+                               const juce::String& formatName,
+                               int bitDepth,
+                               const juce::StringPairArray& metadata,
+                               std::unique_ptr<juce::AudioFormatWriter>& writer) const;
     juce::Result write (juce::AudioFormatWriter& writer, const juce::AudioBuffer<float>& block, int numSamples) const;
     juce::Result writePlot (const FileMeasurements& measurements) const;
     juce::Result moveIntoPlace (const juce::File& temporary, const juce::File& destination) const;

@@ -11,7 +11,10 @@ std::unique_ptr<FileMeasurements> FileMeasurements::create (int channels, double
     return std::unique_ptr<FileMeasurements> (new FileMeasurements (channels, sampleRate, std::move (input), std::move (output)));
 }
 
-FileMeasurements::FileMeasurements (int channelsToMeasure, double sampleRate, std::unique_ptr<LoudnessMeter> input, std::unique_ptr<LoudnessMeter> output)
+FileMeasurements::FileMeasurements (int channelsToMeasure,
+                                    double sampleRate,
+                                    std::unique_ptr<LoudnessMeter> input,
+                                    std::unique_ptr<LoudnessMeter> output)
     : channels (channelsToMeasure)
     , levels (sampleRate)
     , inputLoudness (std::move (input))

@@ -22,10 +22,7 @@ juce::String formatTime (double seconds)
     return juce::String (total / 60) + ":" + juce::String (total % 60).paddedLeft ('0', 2);
 }
 
-juce::String signedDb (double value)
-{
-    return (value > 0.0 ? "+" : "") + juce::String (value, 1) + " dB";
-}
+juce::String signedDb (double value) { return (value > 0.0 ? "+" : "") + juce::String (value, 1) + " dB"; }
 
 juce::String figure (double value, const char* unit)
 {
@@ -33,7 +30,10 @@ juce::String figure (double value, const char* unit)
 }
 } // namespace
 
-LevelPlot::LevelPlot (const std::vector<LevelStatistics::Point>& pointsToDraw, const LevelStatistics::Summary& summaryToShow, const Loudness& loudnessToShow, juce::String titleToShow)
+LevelPlot::LevelPlot (const std::vector<LevelStatistics::Point>& pointsToDraw,
+                      const LevelStatistics::Summary& summaryToShow,
+                      const Loudness& loudnessToShow,
+                      juce::String titleToShow)
     : points (pointsToDraw)
     , summary (summaryToShow)
     , loudness (loudnessToShow)
@@ -113,14 +113,16 @@ juce::Image LevelPlot::draw() const
 
     g.setFont (juce::Font (17.0f));
     const auto subtitle = summary.hasSignal
-                              ? "level spread (400 ms RMS, 10th to 95th percentile): " + juce::String (summary.inputSpreadDb(), 1) + " dB in, "
-                                    + juce::String (summary.outputSpreadDb(), 1) + " dB out;  gain applied " + signedDb (summary.gainMinDb) + " to " + signedDb (summary.gainMaxDb)
+                              ? "level spread (400 ms RMS, 10th to 95th percentile): " + juce::String (summary.inputSpreadDb(), 1)
+                                    + " dB in, " + juce::String (summary.outputSpreadDb(), 1) + " dB out;  gain applied "
+                                    + signedDb (summary.gainMinDb) + " to " + signedDb (summary.gainMaxDb)
                               : juce::String ("no signal above the silence gate");
     const auto& in = loudness.inputFigures;
     const auto& out = loudness.outputFigures;
-    const auto loudnessLine = "integrated loudness " + figure (in.integratedLufs, "LUFS") + " in, " + figure (out.integratedLufs, "LUFS") + " out;  loudness range "
-                              + figure (in.rangeLu, "LU") + " in, " + figure (out.rangeLu, "LU") + " out;  true peak " + figure (in.truePeakDbtp, "dBTP") + " in, "
-                              + figure (out.truePeakDbtp, "dBTP") + " out";
+    const auto loudnessLine = "integrated loudness " + figure (in.integratedLufs, "LUFS") + " in, " + figure (out.integratedLufs, "LUFS")
+                              + " out;  loudness range " + figure (in.rangeLu, "LU") + " in, " + figure (out.rangeLu, "LU")
+                              + " out;  true peak " + figure (in.truePeakDbtp, "dBTP") + " in, " + figure (out.truePeakDbtp, "dBTP")
+                              + " out";
     auto lines = header.reduced (leftMargin, 0).removeFromBottom (52);
     g.drawText (subtitle, lines.removeFromTop (26), juce::Justification::topLeft);
     g.drawText (loudnessLine, lines, juce::Justification::topLeft);
@@ -165,7 +167,13 @@ juce::Result LevelPlot::writePng (const juce::File& file) const
     return stream->getStatus().wasOk() ? juce::Result::ok() : juce::Result::fail ("cannot write plot " + file.getFullPathName());
 }
 
-void LevelPlot::drawValueAxis (juce::Graphics& g, juce::Rectangle<int> area, double bottom, double top, double step, const juce::String& unit, const juce::String& label)
+void LevelPlot::drawValueAxis (juce::Graphics& g,
+                               juce::Rectangle<int> area,
+                               double bottom,
+                               double top,
+                               double step,
+                               const juce::String& unit,
+                               const juce::String& label)
 {
     g.setFont (juce::Font (15.0f));
 
@@ -190,7 +198,14 @@ void LevelPlot::drawValueAxis (juce::Graphics& g, juce::Rectangle<int> area, dou
     glyphs.draw (g, juce::AffineTransform::rotation (-juce::MathConstants<float>::halfPi).translated (14.0f - bounds.getY(), centreY));
 }
 
-void LevelPlot::drawCurve (juce::Graphics& g, juce::Rectangle<int> area, const std::vector<Column>& data, double Column::*value, double bottom, double top, juce::Colour colour, float thickness)
+void LevelPlot::drawCurve (juce::Graphics& g,
+                           juce::Rectangle<int> area,
+                           const std::vector<Column>& data,
+                           double Column::*value,
+                           double bottom,
+                           double top,
+                           juce::Colour colour,
+                           float thickness)
 {
     juce::Path path;
     bool drawing = false;
@@ -252,12 +267,21 @@ void LevelPlot::drawLoudness (juce::Graphics& g, juce::Rectangle<int> area, cons
 
     if (loudness.targetLufs.has_value())
     {
-        const auto y = (float) juce::jmap (juce::jlimit (levelFloor, 0.0, *loudness.targetLufs), levelFloor, 0.0, (double) area.getBottom(), (double) area.getY());
+        const auto y = (float) juce::jmap (juce::jlimit (levelFloor, 0.0, *loudness.targetLufs),
+                                           levelFloor,
+                                           0.0,
+                                           (double) area.getBottom(),
+                                           (double) area.getY());
         const float dashes[] = { 8.0f, 6.0f };
         g.setColour (outputColour.withAlpha (0.6f));
         g.drawDashedLine (juce::Line<float> ((float) area.getX(), y, (float) area.getRight(), y), dashes, 2, 1.5f);
         g.setFont (juce::Font (13.0f));
-        g.drawText ("target " + juce::String (*loudness.targetLufs, 1) + " LUFS", area.getRight() - 150, juce::roundToInt (y) - 18, 144, 16, juce::Justification::centredRight);
+        g.drawText ("target " + juce::String (*loudness.targetLufs, 1) + " LUFS",
+                    area.getRight() - 150,
+                    juce::roundToInt (y) - 18,
+                    144,
+                    16,
+                    juce::Justification::centredRight);
     }
 
     drawCurve (g, area, data, &Column::inputLufs, levelFloor, 0.0, inputColour, 1.6f);

@@ -23,7 +23,10 @@ public:
         const std::vector<float>* limiterReduction = nullptr; // dB every 100 ms, where the limiter ran
     };
 
-    LevelPlot (const std::vector<LevelStatistics::Point>& points, const LevelStatistics::Summary& summary, const Loudness& loudness, juce::String title);
+    LevelPlot (const std::vector<LevelStatistics::Point>& points,
+               const LevelStatistics::Summary& summary,
+               const Loudness& loudness,
+               juce::String title);
 
     juce::Image draw() const;
     juce::Result writePng (const juce::File& file) const;
@@ -45,8 +48,21 @@ private:
     void drawTimeAxis (juce::Graphics&, juce::Rectangle<int> area) const;
     void drawLegend (juce::Graphics&, juce::Rectangle<int> area) const;
 
-    static void drawCurve (juce::Graphics&, juce::Rectangle<int> area, const std::vector<Column>&, double Column::*value, double bottom, double top, juce::Colour, float thickness);
-    static void drawValueAxis (juce::Graphics&, juce::Rectangle<int> area, double bottom, double top, double step, const juce::String& unit, const juce::String& label);
+    static void drawCurve (juce::Graphics&,
+                           juce::Rectangle<int> area,
+                           const std::vector<Column>&,
+                           double Column::*value,
+                           double bottom,
+                           double top,
+                           juce::Colour,
+                           float thickness);
+    static void drawValueAxis (juce::Graphics&,
+                               juce::Rectangle<int> area,
+                               double bottom,
+                               double top,
+                               double step,
+                               const juce::String& unit,
+                               const juce::String& label);
 
     const std::vector<LevelStatistics::Point>& points;
     LevelStatistics::Summary summary;

@@ -9,10 +9,7 @@ LevelStatistics::LevelStatistics (double sampleRate)
 {
 }
 
-double LevelStatistics::toDecibels (double meanSquare)
-{
-    return meanSquare > 1.0e-20 ? 10.0 * std::log10 (meanSquare) : -200.0;
-}
+double LevelStatistics::toDecibels (double meanSquare) { return meanSquare > 1.0e-20 ? 10.0 * std::log10 (meanSquare) : -200.0; }
 
 void LevelStatistics::add (const juce::AudioBuffer<float>& input, const juce::AudioBuffer<float>& output, int channels, int numSamples)
 {
@@ -73,10 +70,8 @@ void LevelStatistics::closeHop()
     const double outputDb = toDecibels (outputSum / samples);
     const bool audible = inputDb > silenceGateDb;
 
-    points.push_back ({ (double) hops * hopSeconds,
-                        inputDb,
-                        outputDb,
-                        audible ? outputDb - inputDb : std::numeric_limits<double>::quiet_NaN() });
+    points.push_back (
+        { (double) hops * hopSeconds, inputDb, outputDb, audible ? outputDb - inputDb : std::numeric_limits<double>::quiet_NaN() });
 }
 
 double LevelStatistics::percentile (std::vector<double> values, double percent)

@@ -13,10 +13,7 @@ struct LoudnessMeter::State
     {
     }
 
-    ~State()
-    {
-        ebur128_destroy (&meter);
-    }
+    ~State() { ebur128_destroy (&meter); }
 
     ebur128_state* meter;
 

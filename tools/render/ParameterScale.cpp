@@ -1,6 +1,10 @@
 #include "ParameterScale.h"
 
-ParameterScale::ParameterScale (juce::String optionNameToUse, juce::String parameterNameToUse, juce::String unitToUse, double minimumToUse, double maximumToUse)
+ParameterScale::ParameterScale (juce::String optionNameToUse,
+                                juce::String parameterNameToUse,
+                                juce::String unitToUse,
+                                double minimumToUse,
+                                double maximumToUse)
     : optionName (std::move (optionNameToUse))
     , parameterName (std::move (parameterNameToUse))
     , unit (std::move (unitToUse))
@@ -34,20 +38,11 @@ const ParameterScale* ParameterScale::forParameter (const juce::String& name)
     return nullptr;
 }
 
-bool ParameterScale::contains (double value) const noexcept
-{
-    return value >= minimum && value <= maximum;
-}
+bool ParameterScale::contains (double value) const noexcept { return value >= minimum && value <= maximum; }
 
-double ParameterScale::toNormalised (double value) const noexcept
-{
-    return (value - minimum) / (maximum - minimum);
-}
+double ParameterScale::toNormalised (double value) const noexcept { return (value - minimum) / (maximum - minimum); }
 
-double ParameterScale::fromNormalised (double normalised) const noexcept
-{
-    return minimum + normalised * (maximum - minimum);
-}
+double ParameterScale::fromNormalised (double normalised) const noexcept { return minimum + normalised * (maximum - minimum); }
 
 bool ParameterScale::parse (const juce::String& text, double& value) const
 {
@@ -66,7 +61,4 @@ bool ParameterScale::parse (const juce::String& text, double& value) const
     return end == utf8.c_str() + utf8.size() && std::isfinite (value);
 }
 
-juce::String ParameterScale::format (double value) const
-{
-    return juce::String (value, unit == "dB" ? 2 : 1) + " " + unit;
-}
+juce::String ParameterScale::format (double value) const { return juce::String (value, unit == "dB" ? 2 : 1) + " " + unit; }

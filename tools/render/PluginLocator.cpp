@@ -45,7 +45,8 @@ juce::String PluginLocator::diagnoseLoadFailure (const juce::File& plugin)
             return "is a folder, not a VST2 plug-in";
 
         if (plugin == findDefault())
-            return juce::String ("no such file, and no ") + pluginFileName + " beside the program, in ../lib/vst from its folder, in VST_PATH, ~/.vst, /usr/local/lib/vst or /usr/lib/vst; name one with --plugin";
+            return juce::String ("no such file, and no ") + pluginFileName
+                   + " beside the program, in ../lib/vst from its folder, in VST_PATH, ~/.vst, /usr/local/lib/vst or /usr/lib/vst; name one with --plugin";
 
         return "no such file";
     }
@@ -65,6 +66,5 @@ juce::String PluginLocator::diagnoseLoadFailure (const juce::File& plugin)
     const bool hasEntryPoint = dlsym (handle, "VSTPluginMain") != nullptr || dlsym (handle, "main") != nullptr;
     dlclose (handle);
 
-    return hasEntryPoint ? "its VST2 entry point returned no plug-in"
-                         : "not a VST2 plug-in (no VSTPluginMain entry point)";
+    return hasEntryPoint ? "its VST2 entry point returned no plug-in" : "not a VST2 plug-in (no VSTPluginMain entry point)";
 }

@@ -88,7 +88,13 @@ juce::Result PluginSession::setMainChannels (int channels)
         // plug-in directly; its main input and output become mono and the side-chain follows.
         juce::SpeakerMappings::VstSpeakerConfigurationHolder input (juce::AudioChannelSet::mono());
         juce::SpeakerMappings::VstSpeakerConfigurationHolder output (juce::AudioChannelSet::mono());
-        accepted = juce::VSTPluginFormat::dispatcher (instance.get(), Vst2::effSetSpeakerArrangement, 0, (juce::pointer_sized_int) &input.get(), const_cast<Vst2::VstSpeakerArrangement*> (&output.get()), 0.0f) != 0;
+        accepted = juce::VSTPluginFormat::dispatcher (instance.get(),
+                                                      Vst2::effSetSpeakerArrangement,
+                                                      0,
+                                                      (juce::pointer_sized_int) &input.get(),
+                                                      const_cast<Vst2::VstSpeakerArrangement*> (&output.get()),
+                                                      0.0f)
+                   != 0;
     }
 
     monoOnStereo = ! accepted;
@@ -172,7 +178,8 @@ juce::Result PluginSession::applyParameters (const std::vector<RenderSettings::P
         // Values in dB or % belong to the parameters of those exact names; another plug-in's
         // look-alike ("Sidechain") takes a 0-to-1 value through --param instead.
         if (parameter == nullptr || (scale != nullptr && parameter->getName (64) != value.parameterName))
-            return juce::Result::fail (instance->getName() + " has no parameter named " + value.parameterName + (value.normalised ? "" : " (use --param NAME=VALUE for its own parameters)"));
+            return juce::Result::fail (instance->getName() + " has no parameter named " + value.parameterName
+                                       + (value.normalised ? "" : " (use --param NAME=VALUE for its own parameters)"));
 
         const double normalised = scale != nullptr ? scale->toNormalised (value.value) : value.value;
 
@@ -183,7 +190,8 @@ juce::Result PluginSession::applyParameters (const std::vector<RenderSettings::P
         const double tolerance = juce::jmax (0.0006, parameter->isDiscrete() ? 0.5 / juce::jmax (1, parameter->getNumSteps() - 1) : 0.0);
 
         if (std::abs (held - normalised) > tolerance)
-            return juce::Result::fail (instance->getName() + " holds " + juce::String (held, 3) + " for " + parameter->getName (64) + " after being set to " + juce::String (normalised, 3));
+            return juce::Result::fail (instance->getName() + " holds " + juce::String (held, 3) + " for " + parameter->getName (64)
+                                       + " after being set to " + juce::String (normalised, 3));
     }
 
     return juce::Result::ok();
@@ -208,7 +216,8 @@ juce::StringArray PluginSession::describeParameters() const
         juce::String line = parameter.name.paddedRight (' ', 10) + " ";
 
         if (const auto* scale = ParameterScale::forParameter (parameter.name))
-            line << scale->format (scale->fromNormalised (parameter.normalised)).paddedLeft (' ', 9) << "   (" << juce::String (parameter.normalised, 3) << ", shown as " << parameter.text << ")";
+            line << scale->format (scale->fromNormalised (parameter.normalised)).paddedLeft (' ', 9) << "   ("
+                 << juce::String (parameter.normalised, 3) << ", shown as " << parameter.text << ")";
         else
             line << parameter.text.paddedLeft (' ', 9) << "   (" << juce::String (parameter.normalised, 3) << ")";
 

@@ -9,20 +9,11 @@ ProgressDisplay::ProgressDisplay (const juce::OwnedArray<FileJob>& jobsToShow, b
 {
 }
 
-ProgressDisplay::~ProgressDisplay()
-{
-    stopTimer();
-}
+ProgressDisplay::~ProgressDisplay() { stopTimer(); }
 
-bool ProgressDisplay::standardErrorIsTerminal()
-{
-    return isatty (STDERR_FILENO) != 0;
-}
+bool ProgressDisplay::standardErrorIsTerminal() { return isatty (STDERR_FILENO) != 0; }
 
-void ProgressDisplay::start()
-{
-    startTimer (interactive ? 100 : 250);
-}
+void ProgressDisplay::start() { startTimer (interactive ? 100 : 250); }
 
 double ProgressDisplay::getFraction (int& finished, int& running) const
 {
@@ -68,7 +59,8 @@ void ProgressDisplay::timerCallback()
     const int filled = juce::jlimit (0, barWidth, (int) (fraction * barWidth));
     const auto bar = juce::String::repeatedString ("#", filled) + juce::String::repeatedString ("-", barWidth - filled);
     const auto line = "[" + bar + "] " + juce::String (juce::roundToInt (fraction * 100.0)).paddedLeft (' ', 3) + "%  "
-                      + juce::String (finished) + "/" + juce::String (jobs.size()) + " files done, " + juce::String (running) + " rendering";
+                      + juce::String (finished) + "/" + juce::String (jobs.size()) + " files done, " + juce::String (running)
+                      + " rendering";
 
     std::fprintf (stderr, "\r%s\033[K", line.toRawUTF8());
     std::fflush (stderr);

@@ -23,20 +23,13 @@ juce::Result checkReadableFile (const juce::File& file, const juce::String& what
 
 juce::String channelName (int channels)
 {
-    return channels == 1 ? "mono" : channels == 2 ? "stereo"
-                                                  : juce::String (channels) + " channels";
+    return channels == 1 ? "mono" : channels == 2 ? "stereo" : juce::String (channels) + " channels";
 }
 } // namespace
 
-void RenderPlan::registerFormats (juce::AudioFormatManager& manager)
-{
-    manager.registerBasicFormats();
-}
+void RenderPlan::registerFormats (juce::AudioFormatManager& manager) { manager.registerBasicFormats(); }
 
-juce::String RenderPlan::describe (const juce::File& file)
-{
-    return file.getFullPathName();
-}
+juce::String RenderPlan::describe (const juce::File& file) { return file.getFullPathName(); }
 
 bool RenderPlan::isSameFile (const juce::File& a, const juce::File& b)
 {
@@ -47,8 +40,7 @@ bool RenderPlan::isSameFile (const juce::File& a, const juce::File& b)
     struct stat first
     {
     }, second {};
-    return stat (a.getFullPathName().toRawUTF8(), &first) == 0
-           && stat (b.getFullPathName().toRawUTF8(), &second) == 0
+    return stat (a.getFullPathName().toRawUTF8(), &first) == 0 && stat (b.getFullPathName().toRawUTF8(), &second) == 0
            && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
@@ -104,12 +96,14 @@ juce::Result RenderPlan::create (const RenderSettings& settings, RenderPlan& pla
         const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (*plan.sideChain));
 
         if (reader == nullptr)
-            return juce::Result::fail ("side-chain " + describe (*plan.sideChain) + ": not a WAV, AIFF, FLAC or Ogg Vorbis file, or damaged");
+            return juce::Result::fail ("side-chain " + describe (*plan.sideChain)
+                                       + ": not a WAV, AIFF, FLAC or Ogg Vorbis file, or damaged");
 
         plan.sideChainChannels = (int) reader->numChannels;
 
         if (plan.sideChainChannels < 1 || plan.sideChainChannels > 2)
-            return juce::Result::fail ("side-chain " + describe (*plan.sideChain) + ": has " + channelName (plan.sideChainChannels) + "; use a mono or stereo file");
+            return juce::Result::fail ("side-chain " + describe (*plan.sideChain) + ": has " + channelName (plan.sideChainChannels)
+                                       + "; use a mono or stereo file");
     }
 
     if (settings.inputs.size() > 1 && settings.output.has_value() && settings.output->existsAsFile())
@@ -150,7 +144,10 @@ juce::Result RenderPlan::addTarget (const RenderSettings& settings, const juce::
     return juce::Result::ok();
 }
 
-juce::Result RenderPlan::readInput (const juce::File& input, juce::AudioFormatManager& formats, std::unique_ptr<juce::AudioFormatReader>& reader, Target& target)
+juce::Result RenderPlan::readInput (const juce::File& input,
+                                    juce::AudioFormatManager& formats,
+                                    std::unique_ptr<juce::AudioFormatReader>& reader,
+                                    Target& target)
 {
     if (auto result = checkReadableFile (input, "input"); result.failed())
         return result;
@@ -160,7 +157,9 @@ juce::Result RenderPlan::readInput (const juce::File& input, juce::AudioFormatMa
     if (reader == nullptr)
     {
         const bool knownExtension = formats.findFormatForFileExtension (input.getFileExtension()) != nullptr;
-        return juce::Result::fail ("input " + describe (input) + (knownExtension ? ": damaged or not an audio file" : ": unsupported format (use WAV, AIFF, FLAC or Ogg Vorbis)"));
+        return juce::Result::fail (
+            "input " + describe (input)
+            + (knownExtension ? ": damaged or not an audio file" : ": unsupported format (use WAV, AIFF, FLAC or Ogg Vorbis)"));
     }
 
     target.input = input;
@@ -186,7 +185,9 @@ juce::Result RenderPlan::checkSideChainRate (const Target& target, juce::AudioFo
     const std::unique_ptr<juce::AudioFormatReader> sideChainReader (formats.createReaderFor (*sideChain));
 
     if (sideChainReader == nullptr || sideChainReader->sampleRate != target.sampleRate)
-        return juce::Result::fail ("side-chain " + describe (*sideChain) + ": sample rate " + juce::String (sideChainReader != nullptr ? sideChainReader->sampleRate : 0.0) + " Hz differs from " + juce::String (target.sampleRate) + " Hz of input " + describe (target.input));
+        return juce::Result::fail ("side-chain " + describe (*sideChain) + ": sample rate "
+                                   + juce::String (sideChainReader != nullptr ? sideChainReader->sampleRate : 0.0) + " Hz differs from "
+                                   + juce::String (target.sampleRate) + " Hz of input " + describe (target.input));
 
     return juce::Result::ok();
 }
@@ -208,7 +209,8 @@ juce::Result RenderPlan::chooseOutput (const RenderSettings& settings, Target& t
         target.formatName = extension.substring (1);
 
         if (settings.format.isNotEmpty() && settings.format != target.formatName)
-            return juce::Result::fail ("output " + describe (target.output) + ": the name says " + target.formatName + " but --format says " + settings.format);
+            return juce::Result::fail ("output " + describe (target.output) + ": the name says " + target.formatName + " but --format says "
+                                       + settings.format);
 
         return juce::Result::ok();
     }
@@ -243,13 +245,14 @@ juce::Result RenderPlan::chooseBitDepth (const RenderSettings& settings, const j
     const auto depths = writerFormat->getPossibleBitDepths();
     // A lossy decode has no bit depth of its own; 24 bits keep all it holds at half the size of float.
     const bool lossy = reader.getFormatName().containsIgnoreCase ("Ogg");
-    const int inputDepth = lossy ? 24 : reader.usesFloatingPointData ? 32
-                                                                     : (int) reader.bitsPerSample;
+    const int inputDepth = lossy ? 24 : reader.usesFloatingPointData ? 32 : (int) reader.bitsPerSample;
 
     if (settings.bitDepth != 0)
     {
         if (! depths.contains (settings.bitDepth))
-            return juce::Result::fail ("--bit-depth " + juce::String (settings.bitDepth) + ": " + target.formatName.toUpperCase() + " holds " + juce::String (depths[0]) + " to " + juce::String (depths[depths.size() - 1]) + " bits");
+            return juce::Result::fail ("--bit-depth " + juce::String (settings.bitDepth) + ": " + target.formatName.toUpperCase()
+                                       + " holds " + juce::String (depths[0]) + " to " + juce::String (depths[depths.size() - 1])
+                                       + " bits");
 
         target.bitDepth = settings.bitDepth;
         return juce::Result::ok();
@@ -273,7 +276,8 @@ void RenderPlan::chooseLimiter (const RenderSettings& settings, Target& target) 
     const bool limiterAskedFor = settings.limiter.value_or (false) || settings.truePeakCeilingDbtp.has_value();
 
     if (settings.limiter.value_or (true) && (loudness.has_value() || target.bitDepth < 32 || limiterAskedFor))
-        target.limiterCeilingDbtp = loudness.has_value() ? loudness->truePeakDbtp : settings.truePeakCeilingDbtp.value_or (LoudnessTarget::defaultCeilingDbtp);
+        target.limiterCeilingDbtp =
+            loudness.has_value() ? loudness->truePeakDbtp : settings.truePeakCeilingDbtp.value_or (LoudnessTarget::defaultCeilingDbtp);
 }
 
 juce::Result RenderPlan::checkOutputs (const RenderSettings& settings) const
@@ -308,7 +312,8 @@ juce::Result RenderPlan::checkOutputs (const RenderSettings& settings) const
             return juce::Result::fail (what + " " + describe (file) + ": " + describe (folder) + " is a file, not a folder");
 
         // A missing output folder is created for a folder given with -o; elsewhere it is a typo.
-        const bool folderWillBeCreated = settings.output.has_value() && (folder == *settings.output || (settings.plotFile.has_value() && folder == *settings.plotFile));
+        const bool folderWillBeCreated =
+            settings.output.has_value() && (folder == *settings.output || (settings.plotFile.has_value() && folder == *settings.plotFile));
 
         if (! folder.isDirectory() && ! folderWillBeCreated)
             return juce::Result::fail (what + " " + describe (file) + ": folder " + describe (folder) + " does not exist");

@@ -113,7 +113,8 @@ juce::var RunReport::describeSettings() const
                      { "force", plan.force } });
 }
 
-juce::var RunReport::describeFigures (const LoudnessMeter::Figures& loudness, double peakDb, const LevelStatistics::Summary& summary, bool output)
+juce::var
+    RunReport::describeFigures (const LoudnessMeter::Figures& loudness, double peakDb, const LevelStatistics::Summary& summary, bool output)
 {
     const bool spread = summary.hasSignal;
     return object ({ { "integratedLufs", number (loudness.integratedLufs) },
@@ -131,7 +132,9 @@ juce::var RunReport::describeNonFinite (const NonFiniteCounter& counter, double 
     if (counter.getCount() == 0)
         return (juce::int64) 0;
 
-    return object ({ { "count", counter.getCount() }, { "firstFrame", counter.getFirstFrame() }, { "firstSeconds", number ((double) counter.getFirstFrame() / sampleRate) } });
+    return object ({ { "count", counter.getCount() },
+                     { "firstFrame", counter.getFirstFrame() },
+                     { "firstSeconds", number ((double) counter.getFirstFrame() / sampleRate) } });
 }
 
 juce::var RunReport::describeFile (const FileJob& job) const
@@ -144,7 +147,9 @@ juce::var RunReport::describeFile (const FileJob& job) const
     juce::var rideGain, targetGain, limiter;
 
     if (done && summary.hasSignal)
-        rideGain = object ({ { "minimumDb", number (summary.gainMinDb) }, { "maximumDb", number (summary.gainMaxDb) }, { "medianDb", number (summary.gainMedianDb) } });
+        rideGain = object ({ { "minimumDb", number (summary.gainMinDb) },
+                             { "maximumDb", number (summary.gainMaxDb) },
+                             { "medianDb", number (summary.gainMedianDb) } });
 
     if (done && loudness.targetGain.has_value())
     {
@@ -167,28 +172,33 @@ juce::var RunReport::describeFile (const FileJob& job) const
                             { "description", SummaryPrinter::describeLimiter (work, *target.limiterCeilingDbtp) } });
     }
 
-    return object ({ { "input", target.input.getFullPathName() },
-                     { "output", target.output.getFullPathName() },
-                     { "plot", path (target.plot) },
-                     { "status", describeState (job.getState()) },
-                     { "error", done ? juce::var() : juce::var (job.getError()) },
-                     { "seconds", number (job.getSeconds()) },
-                     { "sampleRate", target.sampleRate },
-                     { "channels", target.channels },
-                     { "durationSeconds", number ((double) target.length / target.sampleRate) },
-                     { "outputFormat", target.formatName },
-                     { "outputBitDepth", target.bitDepth },
-                     { "headerFrames", target.headerLength > target.length ? juce::var (target.headerLength) : juce::var() },
-                     { "frames", target.length },
-                     { "inputFigures", done && loudness.inputNonFinite.getCount() == 0 ? describeFigures (loudness.input, summary.inputPeakDb, summary, false) : juce::var() },
-                     { "outputFigures", done && loudness.outputNonFinite.getCount() == 0 ? describeFigures (loudness.output, summary.outputPeakDb, summary, true) : juce::var() },
-                     { "inputNonFiniteSamples", done ? describeNonFinite (loudness.inputNonFinite, target.sampleRate) : juce::var() },
-                     { "outputNonFiniteSamples", done ? describeNonFinite (loudness.outputNonFinite, target.sampleRate) : juce::var() },
-                     { "rideGain", rideGain },
-                     { "loudnessGain", targetGain },
-                     { "limiter", limiter },
-                     { "samplesClipped", done ? juce::var (target.bitDepth < 32 ? summary.samplesOverFullScale : (juce::int64) 0) : juce::var() },
-                     { "speed", done ? number (job.getSpeed()) : juce::var() } });
+    return object (
+        { { "input", target.input.getFullPathName() },
+          { "output", target.output.getFullPathName() },
+          { "plot", path (target.plot) },
+          { "status", describeState (job.getState()) },
+          { "error", done ? juce::var() : juce::var (job.getError()) },
+          { "seconds", number (job.getSeconds()) },
+          { "sampleRate", target.sampleRate },
+          { "channels", target.channels },
+          { "durationSeconds", number ((double) target.length / target.sampleRate) },
+          { "outputFormat", target.formatName },
+          { "outputBitDepth", target.bitDepth },
+          { "headerFrames", target.headerLength > target.length ? juce::var (target.headerLength) : juce::var() },
+          { "frames", target.length },
+          { "inputFigures",
+            done && loudness.inputNonFinite.getCount() == 0 ? describeFigures (loudness.input, summary.inputPeakDb, summary, false)
+                                                            : juce::var() },
+          { "outputFigures",
+            done && loudness.outputNonFinite.getCount() == 0 ? describeFigures (loudness.output, summary.outputPeakDb, summary, true)
+                                                             : juce::var() },
+          { "inputNonFiniteSamples", done ? describeNonFinite (loudness.inputNonFinite, target.sampleRate) : juce::var() },
+          { "outputNonFiniteSamples", done ? describeNonFinite (loudness.outputNonFinite, target.sampleRate) : juce::var() },
+          { "rideGain", rideGain },
+          { "loudnessGain", targetGain },
+          { "limiter", limiter },
+          { "samplesClipped", done ? juce::var (target.bitDepth < 32 ? summary.samplesOverFullScale : (juce::int64) 0) : juce::var() },
+          { "speed", done ? number (job.getSpeed()) : juce::var() } });
 }
 
 juce::var RunReport::build (const juce::OwnedArray<FileJob>& fileJobs, int exitCode) const

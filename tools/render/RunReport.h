@@ -29,7 +29,8 @@ public:
 private:
     juce::var describeSettings() const;
     juce::var describeFile (const FileJob& job) const;
-    static juce::var describeFigures (const LoudnessMeter::Figures& loudness, double peakDb, const LevelStatistics::Summary& summary, bool output);
+    static juce::var
+        describeFigures (const LoudnessMeter::Figures& loudness, double peakDb, const LevelStatistics::Summary& summary, bool output);
     static juce::var describeNonFinite (const NonFiniteCounter& counter, double sampleRate);
     static juce::var number (double value, int decimals = 2);
     static juce::var path (const std::optional<juce::File>& file);

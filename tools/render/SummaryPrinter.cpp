@@ -26,18 +26,21 @@ juce::String SummaryPrinter::describeTargetGain (const LoudnessTarget::Gain& gai
     const auto goal = formatDb (target.integratedLufs, false) + " LUFS";
 
     if (! gain.measurable)
-        return "none: too quiet to measure (no loudness above the " + juce::String (LoudnessMeter::absoluteGateLufs, 0) + " LUFS gate), so not raised to " + goal;
+        return "none: too quiet to measure (no loudness above the " + juce::String (LoudnessMeter::absoluteGateLufs, 0)
+               + " LUFS gate), so not raised to " + goal;
 
     const auto applied = formatDb (gain.gainDb, true) + " dB";
 
     if (gain.heldByLimiterReduction)
-        return applied + ", held where the limiter would reduce peaks by more than " + juce::String (LoudnessSearch::largestReductionDb, 0) + " dB: reached " + formatDb (gain.reachedLufs, false) + " LUFS, not the target " + goal;
+        return applied + ", held where the limiter would reduce peaks by more than " + juce::String (LoudnessSearch::largestReductionDb, 0)
+               + " dB: reached " + formatDb (gain.reachedLufs, false) + " LUFS, not the target " + goal;
 
     if (gain.limited)
         return applied + " to the target " + goal + " (reached " + juce::String (gain.reachedLufs, 2) + " LUFS with the limiter)";
 
     if (gain.heldByCeiling)
-        return applied + ", held by the " + formatDb (target.truePeakDbtp, false) + " dBTP true-peak ceiling: reached " + formatDb (gain.reachedLufs, false) + " LUFS, not the target " + goal;
+        return applied + ", held by the " + formatDb (target.truePeakDbtp, false) + " dBTP true-peak ceiling: reached "
+               + formatDb (gain.reachedLufs, false) + " LUFS, not the target " + goal;
 
     return applied + " to the target " + goal + " (true peak within the " + formatDb (target.truePeakDbtp, false) + " dBTP ceiling)";
 }
@@ -60,10 +63,8 @@ juce::String SummaryPrinter::describe (const FileJob& job, const std::optional<L
     const auto& summary = job.getSummary();
     juce::String text;
 
-    const auto column = [] (const juce::String& label)
-    { return "  " + label.paddedRight (' ', 15); };
-    const auto field = [] (const juce::String& value)
-    { return value.paddedRight (' ', 20); };
+    const auto column = [] (const juce::String& label) { return "  " + label.paddedRight (' ', 15); };
+    const auto field = [] (const juce::String& value) { return value.paddedRight (' ', 20); };
 
     text << target.input.getFileName() << " -> " << target.output.getFullPathName() << "\n";
     text << column ("format") << target.sampleRate << " Hz, " << (target.channels == 1 ? "mono" : "stereo") << ", "
@@ -71,8 +72,9 @@ juce::String SummaryPrinter::describe (const FileJob& job, const std::optional<L
          << (target.bitDepth == 32 ? "float " : "") << target.formatName.toUpperCase() << "\n";
 
     if (target.headerLength > target.length)
-        text << column ("note") << "the header claims " << formatDuration ((double) target.headerLength / target.sampleRate) << " but the file holds "
-             << formatDuration ((double) target.length / target.sampleRate) << " (cut short); rendered what it holds\n";
+        text << column ("note") << "the header claims " << formatDuration ((double) target.headerLength / target.sampleRate)
+             << " but the file holds " << formatDuration ((double) target.length / target.sampleRate)
+             << " (cut short); rendered what it holds\n";
 
     if (job.ranMonoOnStereo())
         text << column ("note") << "the plug-in refused mono; ran it in stereo with the signal on both channels\n";
@@ -82,8 +84,8 @@ juce::String SummaryPrinter::describe (const FileJob& job, const std::optional<L
 
     if (summary.hasSignal)
     {
-        text << column ("level spread") << field (formatDb (summary.inputSpreadDb(), false) + " dB") << field (formatDb (summary.outputSpreadDb(), false) + " dB")
-             << "(10th to 95th percentile of 400 ms RMS)\n";
+        text << column ("level spread") << field (formatDb (summary.inputSpreadDb(), false) + " dB")
+             << field (formatDb (summary.outputSpreadDb(), false) + " dB") << "(10th to 95th percentile of 400 ms RMS)\n";
         text << column ("level range") << field (formatDb (summary.inputLowDb, false) + " to " + formatDb (summary.inputHighDb, false))
              << field (formatDb (summary.outputLowDb, false) + " to " + formatDb (summary.outputHighDb, false)) << "dBFS\n";
         text << column ("gain applied") << formatDb (summary.gainMinDb, true) << " to " << formatDb (summary.gainMaxDb, true)
@@ -96,7 +98,8 @@ juce::String SummaryPrinter::describe (const FileJob& job, const std::optional<L
 
     const auto& loudness = job.getLoudness();
     const auto inputMeasured = loudness.inputNonFinite.getCount() == 0, outputMeasured = loudness.outputNonFinite.getCount() == 0;
-    const auto both = [&] (const juce::String& label, double LoudnessMeter::Figures::*value, const juce::String& unit, const juce::String& note)
+    const auto both =
+        [&] (const juce::String& label, double LoudnessMeter::Figures::*value, const juce::String& unit, const juce::String& note)
     {
         const auto input = inputMeasured ? formatDb (loudness.input.*value, false) + " " + unit : juce::String ("not measured");
         const auto output = outputMeasured ? formatDb (loudness.output.*value, false) + " " + unit : juce::String ("not measured");
@@ -111,8 +114,9 @@ juce::String SummaryPrinter::describe (const FileJob& job, const std::optional<L
     const auto describeNonFinite = [&] (const juce::String& side, const NonFiniteCounter& counter)
     {
         if (counter.getCount() > 0)
-            text << column ("warning") << "the " << side << " holds " << counter.getCount() << " NaN or infinite sample" << (counter.getCount() == 1 ? "" : "s")
-                 << ", the first at " << formatDuration ((double) counter.getFirstFrame() / target.sampleRate) << " (frame " << counter.getFirstFrame()
+            text << column ("warning") << "the " << side << " holds " << counter.getCount() << " NaN or infinite sample"
+                 << (counter.getCount() == 1 ? "" : "s") << ", the first at "
+                 << formatDuration ((double) counter.getFirstFrame() / target.sampleRate) << " (frame " << counter.getFirstFrame()
                  << "); its loudness cannot be measured\n";
     };
 
@@ -123,7 +127,8 @@ juce::String SummaryPrinter::describe (const FileJob& job, const std::optional<L
         text << column ("limiter") << describeLimiter (*loudness.limiter, *target.limiterCeilingDbtp) << "\n";
 
     if (summary.samplesOverFullScale > 0 && target.bitDepth < 32)
-        text << column ("warning") << summary.samplesOverFullScale << (summary.samplesOverFullScale == 1 ? " sample above full scale was" : " samples above full scale were")
+        text << column ("warning") << summary.samplesOverFullScale
+             << (summary.samplesOverFullScale == 1 ? " sample above full scale was" : " samples above full scale were")
              << " clipped; lower --level or write --bit-depth 32\n";
 
     if (loudness.targetGain.has_value())

@@ -4,8 +4,9 @@
 #include <cmath>
 
 TruePeakFilter::TruePeakFilter (double sampleRate)
-    : factor (sampleRate < 96000.0 ? 4 : sampleRate < 192000.0 ? 2
-                                                               : 1)
+    : factor (sampleRate < 96000.0    ? 4
+              : sampleRate < 192000.0 ? 2
+                                      : 1)
 {
     if (factor == 1)
         return;

@@ -83,7 +83,8 @@ void TruePeakLimiter::process (juce::AudioBuffer<float>& buffer, int numSamples)
         // Where nothing near is loud enough, nothing between the samples can reach the ceiling.
         const float requiredGain = samplesIn - lastLoud <= reach ? required (slot) : 1.0f;
 
-        const bool idle = requiredGain == 1.0f && recovering == 1.0f && unityHeld == lookAhead && minimaCount == 1 && minima[(size_t) minimaFirst] == 1.0f;
+        const bool idle = requiredGain == 1.0f && recovering == 1.0f && unityHeld == lookAhead && minimaCount == 1
+                          && minima[(size_t) minimaFirst] == 1.0f;
         float gain = 1.0f;
 
         if (idle)

@@ -61,7 +61,4 @@ void TruePeakMeter::scan (int channel, int available)
     samples.erase (samples.begin(), samples.begin() + consumed);
 }
 
-float TruePeakMeter::getPeak() const noexcept
-{
-    return peaks.empty() ? 0.0f : *std::max_element (peaks.begin(), peaks.end());
-}
+float TruePeakMeter::getPeak() const noexcept { return peaks.empty() ? 0.0f : *std::max_element (peaks.begin(), peaks.end()); }

@@ -38,8 +38,9 @@ enum KvAaxResultCode : int32_t
 };
 
 /** A four-character code packed big-end first, as hosts show them ('Manu' = 0x4D616E75). */
-#define KALVOREN_AAX_FOURCC(a, b, c, d) \
-    ((uint32_t) (((uint32_t) (uint8_t) (a) << 24) | ((uint32_t) (uint8_t) (b) << 16) | ((uint32_t) (uint8_t) (c) << 8) | (uint32_t) (uint8_t) (d)))
+#define KALVOREN_AAX_FOURCC(a, b, c, d)                                                                                \
+    ((uint32_t) (((uint32_t) (uint8_t) (a) << 24) | ((uint32_t) (uint8_t) (b) << 16) | ((uint32_t) (uint8_t) (c) << 8) \
+                 | (uint32_t) (uint8_t) (d)))
 
 /** Component properties the plug-in sets, under the numbers hosts read them by. */
 enum KvAaxProperty : uint32_t
@@ -251,7 +252,8 @@ struct KALVOREN_AAX_VISIBLE KvAaxEffectParameters
     virtual KvAaxResult getValue (const char* parameterId, double* normalisedValue) const = 0;
     virtual KvAaxResult setValue (const char* parameterId, double normalisedValue) = 0;
     /** The text for a value, cut to maxCharacters and written with its terminator into text. */
-    virtual KvAaxResult valueToText (const char* parameterId, double normalisedValue, int32_t maxCharacters, char* text, int32_t textCapacity) const = 0;
+    virtual KvAaxResult
+        valueToText (const char* parameterId, double normalisedValue, int32_t maxCharacters, char* text, int32_t textCapacity) const = 0;
     virtual KvAaxResult textToValue (const char* parameterId, const char* text, double* normalisedValue) const = 0;
 
     virtual KvAaxResult countChunks (int32_t* count) const = 0;
@@ -298,7 +300,10 @@ extern "C"
     typedef KvAaxResult (*KvAaxStartupFunction) (KvAaxHostServices*);
     typedef KvAaxResult (*KvAaxRegisterPluginFunction) (KvAaxDescriptionHost*, KvAaxPluginDefinition**);
     typedef KvAaxResult (*KvAaxRegisterComponentFunction) (KvAaxDescriptionHost*, uint32_t index, void** component);
-    typedef KvAaxResult (*KvAaxGetClassFactoryFunction) (void* host, const KvAaxClassId* classId, const KvAaxClassId* interfaceId, void** factory);
+    typedef KvAaxResult (*KvAaxGetClassFactoryFunction) (void* host,
+                                                         const KvAaxClassId* classId,
+                                                         const KvAaxClassId* interfaceId,
+                                                         void** factory);
     typedef int32_t (*KvAaxCanUnloadNowFunction) (void* host);
     typedef KvAaxResult (*KvAaxGetSdkVersionFunction) (uint64_t* version);
     typedef KvAaxResult (*KvAaxShutdownFunction) (void* host);
@@ -309,7 +314,10 @@ extern "C"
     KALVOREN_AAX_EXPORT KvAaxResult ACFStartup (KvAaxHostServices*);
     KALVOREN_AAX_EXPORT KvAaxResult ACFRegisterPlugin (KvAaxDescriptionHost*, KvAaxPluginDefinition**);
     KALVOREN_AAX_EXPORT KvAaxResult ACFRegisterComponent (KvAaxDescriptionHost*, uint32_t index, void** component);
-    KALVOREN_AAX_EXPORT KvAaxResult ACFGetClassFactory (void* host, const KvAaxClassId* classId, const KvAaxClassId* interfaceId, void** factory);
+    KALVOREN_AAX_EXPORT KvAaxResult ACFGetClassFactory (void* host,
+                                                        const KvAaxClassId* classId,
+                                                        const KvAaxClassId* interfaceId,
+                                                        void** factory);
     KALVOREN_AAX_EXPORT int32_t ACFCanUnloadNow (void* host);
     KALVOREN_AAX_EXPORT KvAaxResult ACFGetSDKVersion (uint64_t* version);
     KALVOREN_AAX_EXPORT KvAaxResult ACFShutdown (void* host);

@@ -16,10 +16,7 @@ KvAaxEffectGui* AaxEditorWrapper::create()
     }
 }
 
-AaxEditorWrapper::AaxEditorWrapper()
-{
-    AaxLiveObjects::added();
-}
+AaxEditorWrapper::AaxEditorWrapper() { AaxLiveObjects::added(); }
 
 AaxEditorWrapper::~AaxEditorWrapper()
 {
@@ -27,10 +24,7 @@ AaxEditorWrapper::~AaxEditorWrapper()
     AaxLiveObjects::removed();
 }
 
-void AaxEditorWrapper::release()
-{
-    delete this;
-}
+void AaxEditorWrapper::release() { delete this; }
 
 KvAaxResult AaxEditorWrapper::attach (KvAaxEffectParameters* parameters)
 {
@@ -57,21 +51,23 @@ KvAaxResult AaxEditorWrapper::openView (void* nativeParent)
     if (instance == nullptr)
         return kvAaxErrorNotInitialised;
 
-    return AaxResultError::guard ([&]
-                                  {
-                                      if (editor == nullptr)
-                                          editor.reset (instance->getProcessor().createEditorIfNeeded());
+    return AaxResultError::guard (
+        [&]
+        {
+            if (editor == nullptr)
+                editor.reset (instance->getProcessor().createEditorIfNeeded());
 
-                                      if (editor == nullptr)
-                                          return (KvAaxResult) kvAaxErrorNullObject;
+            if (editor == nullptr)
+                return (KvAaxResult) kvAaxErrorNullObject;
 
-                                      if (nativeParent != nullptr)
-                                      {
-                                          editor->setVisible (true);
-                                          editor->addToDesktop (0, nativeParent);
-                                      }
+            if (nativeParent != nullptr)
+            {
+                editor->setVisible (true);
+                editor->addToDesktop (0, nativeParent);
+            }
 
-                                      return (KvAaxResult) kvAaxOk; });
+            return (KvAaxResult) kvAaxOk;
+        });
 }
 
 KvAaxResult AaxEditorWrapper::viewSize (KvAaxViewSize* size) const

@@ -20,31 +20,35 @@ extern "C"
 {
     KALVOREN_AAX_EXPORT KvAaxResult ACFStartup (KvAaxHostServices* services)
     {
-        return AaxResultError::guard ([&]
-                                      {
-                                          if (services != nullptr)
-                                              services->retain();
+        return AaxResultError::guard (
+            [&]
+            {
+                if (services != nullptr)
+                    services->retain();
 
-                                          dropHostServices();
-                                          hostServices = services;
-                                          return (KvAaxResult) kvAaxOk; });
+                dropHostServices();
+                hostServices = services;
+                return (KvAaxResult) kvAaxOk;
+            });
     }
 
     KALVOREN_AAX_EXPORT KvAaxResult ACFRegisterPlugin (KvAaxDescriptionHost* host, KvAaxPluginDefinition** definition)
     {
-        return AaxResultError::guard ([&]
-                                      {
-                                          if (host == nullptr || definition == nullptr)
-                                              return (KvAaxResult) kvAaxErrorNullObject;
+        return AaxResultError::guard (
+            [&]
+            {
+                if (host == nullptr || definition == nullptr)
+                    return (KvAaxResult) kvAaxErrorNullObject;
 
-                                          *definition = nullptr;
-                                          const auto result = AaxPluginDescription::describe (*host);
+                *definition = nullptr;
+                const auto result = AaxPluginDescription::describe (*host);
 
-                                          if (result != kvAaxOk)
-                                              return result;
+                if (result != kvAaxOk)
+                    return result;
 
-                                          *definition = host->pluginDefinition();
-                                          return *definition != nullptr ? (KvAaxResult) kvAaxOk : (KvAaxResult) kvAaxErrorNullObject; });
+                *definition = host->pluginDefinition();
+                return *definition != nullptr ? (KvAaxResult) kvAaxOk : (KvAaxResult) kvAaxErrorNullObject;
+            });
     }
 
     KALVOREN_AAX_EXPORT KvAaxResult ACFRegisterComponent (KvAaxDescriptionHost*, uint32_t, void** component)
@@ -63,10 +67,7 @@ extern "C"
         return kvAaxErrorUnimplemented;
     }
 
-    KALVOREN_AAX_EXPORT int32_t ACFCanUnloadNow (void*)
-    {
-        return AaxLiveObjects::count().load();
-    }
+    KALVOREN_AAX_EXPORT int32_t ACFCanUnloadNow (void*) { return AaxLiveObjects::count().load(); }
 
     KALVOREN_AAX_EXPORT KvAaxResult ACFGetSDKVersion (uint64_t* version)
     {
@@ -79,9 +80,11 @@ extern "C"
 
     KALVOREN_AAX_EXPORT KvAaxResult ACFShutdown (void*)
     {
-        return AaxResultError::guard ([]
-                                      {
-                                          dropHostServices();
-                                          return (KvAaxResult) kvAaxOk; });
+        return AaxResultError::guard (
+            []
+            {
+                dropHostServices();
+                return (KvAaxResult) kvAaxOk;
+            });
     }
 }

@@ -15,9 +15,8 @@ namespace
 using Layout = juce::AudioProcessor::BusesLayout;
 
 /** The full layout for a main configuration, with the side-chain mono where the processor takes it. */
-std::optional<Layout> layoutForMains (const juce::AudioProcessor& processor,
-                                      const juce::AudioChannelSet& input,
-                                      const juce::AudioChannelSet& output)
+std::optional<Layout>
+    layoutForMains (const juce::AudioProcessor& processor, const juce::AudioChannelSet& input, const juce::AudioChannelSet& output)
 {
     Layout layout;
 
@@ -42,9 +41,7 @@ std::optional<Layout> layoutForMains (const juce::AudioProcessor& processor,
     return std::nullopt;
 }
 
-void describeComponent (KvAaxComponentDescriptor& component,
-                        const juce::AudioProcessor& processor,
-                        const Layout& layout)
+void describeComponent (KvAaxComponentDescriptor& component, const juce::AudioProcessor& processor, const Layout& layout)
 {
     using namespace KalvorenAaxIdentity;
     const auto input = layout.getMainInputChannelSet();
@@ -59,8 +56,7 @@ void describeComponent (KvAaxComponentDescriptor& component,
     if (properties == nullptr)
         throw AaxResultError (kvAaxErrorNullObject);
 
-    auto add = [properties] (uint32_t property, int32_t value)
-    { AaxResultError::check (properties->addProperty (property, value)); };
+    auto add = [properties] (uint32_t property, int32_t value) { AaxResultError::check (properties->addProperty (property, value)); };
 
     add (kvAaxPropertyManufacturerId, manufacturerId);
     add (kvAaxPropertyProductId, productId);

@@ -109,10 +109,7 @@ AaxProcessorWrapper::~AaxProcessorWrapper()
     AaxLiveObjects::removed();
 }
 
-void AaxProcessorWrapper::release()
-{
-    delete this;
-}
+void AaxProcessorWrapper::release() { delete this; }
 
 bool AaxProcessorWrapper::attachGui (AaxEditorWrapper& newGui)
 {
@@ -132,33 +129,35 @@ void AaxProcessorWrapper::detachGui (AaxEditorWrapper& oldGui) noexcept
 //==============================================================================
 KvAaxResult AaxProcessorWrapper::initialise (KvAaxInstanceHost* newHost)
 {
-    return AaxResultError::guard ([&]
-                                  {
-                                      if (newHost == nullptr)
-                                          return (KvAaxResult) kvAaxErrorNullObject;
+    return AaxResultError::guard (
+        [&]
+        {
+            if (newHost == nullptr)
+                return (KvAaxResult) kvAaxErrorNullObject;
 
-                                      if (host != nullptr)
-                                          return (KvAaxResult) kvAaxErrorNotInitialised;
+            if (host != nullptr)
+                return (KvAaxResult) kvAaxErrorNotInitialised;
 
-                                      const auto rate = newHost->sampleRate();
+            const auto rate = newHost->sampleRate();
 
-                                      if (! std::isfinite (rate) || rate <= 0.0)
-                                          return (KvAaxResult) kvAaxErrorInvalidArgument;
+            if (! std::isfinite (rate) || rate <= 0.0)
+                return (KvAaxResult) kvAaxErrorInvalidArgument;
 
-                                      host = newHost;
-                                      sampleRate = rate;
-                                      processor->setNonRealtime (host->isOffline());
+            host = newHost;
+            sampleRate = rate;
+            processor->setNonRealtime (host->isOffline());
 
-                                      const auto result = configure (sideChainConnected);
+            const auto result = configure (sideChainConnected);
 
-                                      if (result != kvAaxOk)
-                                      {
-                                          host = nullptr;
-                                          return result;
-                                      }
+            if (result != kvAaxOk)
+            {
+                host = nullptr;
+                return result;
+            }
 
-                                      host->latencyChanged (processor->getLatencySamples());
-                                      return (KvAaxResult) kvAaxOk; });
+            host->latencyChanged (processor->getLatencySamples());
+            return (KvAaxResult) kvAaxOk;
+        });
 }
 
 KvAaxResult AaxProcessorWrapper::uninitialise()
@@ -182,7 +181,8 @@ KvAaxResult AaxProcessorWrapper::configure (bool withSideChain)
     juce::AudioProcessor::BusesLayout layout;
 
     for (int bus = 0; bus < processor->getBusCount (true); ++bus)
-        layout.inputBuses.add (bus == 0 ? input : (bus == 1 && withSideChain ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::disabled()));
+        layout.inputBuses.add (bus == 0 ? input
+                                        : (bus == 1 && withSideChain ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::disabled()));
 
     for (int bus = 0; bus < processor->getBusCount (false); ++bus)
         layout.outputBuses.add (bus == 0 ? output : juce::AudioChannelSet::disabled());
@@ -198,8 +198,7 @@ KvAaxResult AaxProcessorWrapper::configure (bool withSideChain)
     numMainChannels = output.size();
     // Prepared once for the longest slice, so no block the host sends makes the audio
     // thread allocate or prepare again.
-    scratch.setSize (juce::jmax (processor->getTotalNumInputChannels(), processor->getTotalNumOutputChannels()),
-                     maximumSliceLength);
+    scratch.setSize (juce::jmax (processor->getTotalNumInputChannels(), processor->getTotalNumOutputChannels()), maximumSliceLength);
     midi.ensureSize (256);
     processor->setRateAndBufferSizeDetails (sampleRate, maximumSliceLength);
     processor->prepareToPlay (sampleRate, maximumSliceLength);
@@ -246,22 +245,24 @@ KvAaxResult AaxProcessorWrapper::describeParameter (int32_t index, KvAaxParamete
     if (index < 0 || index >= (int32_t) parameters.size())
         return kvAaxErrorInvalidParameterIndex;
 
-    return AaxResultError::guard ([&]
-                                  {
-                                      auto& parameter = *parameters[(size_t) index];
-                                      const auto name = parameter.getName (kvAaxMaxParameterNameLength);
+    return AaxResultError::guard (
+        [&]
+        {
+            auto& parameter = *parameters[(size_t) index];
+            const auto name = parameter.getName (kvAaxMaxParameterNameLength);
 
-                                      *info = {};
-                                      parameterIds[index].copyToUTF8 (info->identifier, sizeof (info->identifier));
-                                      name.copyToUTF8 (info->name, sizeof (info->name));
-                                      name.substring (0, kvAaxShortParameterNameLength).copyToUTF8 (info->shortName, sizeof (info->shortName));
-                                      info->isDiscrete = parameter.isDiscrete() ? 1 : 0;
-                                      info->numberOfSteps = juce::jlimit (2, maximumStepCount, parameter.getNumSteps());
-                                      info->defaultValue = (double) parameter.getDefaultValue();
-                                      info->taper = kvAaxTaperLinear;
-                                      info->isAutomatable = parameter.isAutomatable() ? 1 : 0;
-                                      info->isInverted = parameter.isOrientationInverted() ? 1 : 0;
-                                      return (KvAaxResult) kvAaxOk; });
+            *info = {};
+            parameterIds[index].copyToUTF8 (info->identifier, sizeof (info->identifier));
+            name.copyToUTF8 (info->name, sizeof (info->name));
+            name.substring (0, kvAaxShortParameterNameLength).copyToUTF8 (info->shortName, sizeof (info->shortName));
+            info->isDiscrete = parameter.isDiscrete() ? 1 : 0;
+            info->numberOfSteps = juce::jlimit (2, maximumStepCount, parameter.getNumSteps());
+            info->defaultValue = (double) parameter.getDefaultValue();
+            info->taper = kvAaxTaperLinear;
+            info->isAutomatable = parameter.isAutomatable() ? 1 : 0;
+            info->isInverted = parameter.isOrientationInverted() ? 1 : 0;
+            return (KvAaxResult) kvAaxOk;
+        });
 }
 
 KvAaxResult AaxProcessorWrapper::findParameter (const char* parameterId, int32_t* index) const
@@ -317,13 +318,19 @@ KvAaxResult AaxProcessorWrapper::setValue (const char* parameterId, double norma
     if (! std::isfinite (normalisedValue))
         return kvAaxErrorInvalidArgument;
 
-    return AaxResultError::guard ([&]
-                                  {
-                                      applyFromHost (*parameters[(size_t) index], (float) juce::jlimit (0.0, 1.0, normalisedValue));
-                                      return (KvAaxResult) kvAaxOk; });
+    return AaxResultError::guard (
+        [&]
+        {
+            applyFromHost (*parameters[(size_t) index], (float) juce::jlimit (0.0, 1.0, normalisedValue));
+            return (KvAaxResult) kvAaxOk;
+        });
 }
 
-KvAaxResult AaxProcessorWrapper::valueToText (const char* parameterId, double normalisedValue, int32_t maxCharacters, char* text, int32_t textCapacity) const
+KvAaxResult AaxProcessorWrapper::valueToText (const char* parameterId,
+                                              double normalisedValue,
+                                              int32_t maxCharacters,
+                                              char* text,
+                                              int32_t textCapacity) const
 {
     if (text == nullptr)
         return kvAaxErrorNullObject;
@@ -336,12 +343,14 @@ KvAaxResult AaxProcessorWrapper::valueToText (const char* parameterId, double no
     if (textCapacity <= 0 || maxCharacters <= 0 || ! std::isfinite (normalisedValue))
         return kvAaxErrorInvalidArgument;
 
-    return AaxResultError::guard ([&]
-                                  {
-                                      const auto value = (float) juce::jlimit (0.0, 1.0, normalisedValue);
-                                      const auto shown = parameters[(size_t) index]->getText (value, maxCharacters).substring (0, maxCharacters);
-                                      shown.copyToUTF8 (text, (size_t) textCapacity);
-                                      return (KvAaxResult) kvAaxOk; });
+    return AaxResultError::guard (
+        [&]
+        {
+            const auto value = (float) juce::jlimit (0.0, 1.0, normalisedValue);
+            const auto shown = parameters[(size_t) index]->getText (value, maxCharacters).substring (0, maxCharacters);
+            shown.copyToUTF8 (text, (size_t) textCapacity);
+            return (KvAaxResult) kvAaxOk;
+        });
 }
 
 KvAaxResult AaxProcessorWrapper::textToValue (const char* parameterId, const char* text, double* normalisedValue) const
@@ -354,11 +363,13 @@ KvAaxResult AaxProcessorWrapper::textToValue (const char* parameterId, const cha
     if (index < 0)
         return kvAaxErrorUnknownParameter;
 
-    return AaxResultError::guard ([&]
-                                  {
-                                      const auto value = parameters[(size_t) index]->getValueForText (juce::String::fromUTF8 (text));
-                                      *normalisedValue = juce::jlimit (0.0, 1.0, std::isfinite (value) ? (double) value : 0.0);
-                                      return (KvAaxResult) kvAaxOk; });
+    return AaxResultError::guard (
+        [&]
+        {
+            const auto value = parameters[(size_t) index]->getValueForText (juce::String::fromUTF8 (text));
+            *normalisedValue = juce::jlimit (0.0, 1.0, std::isfinite (value) ? (double) value : 0.0);
+            return (KvAaxResult) kvAaxOk;
+        });
 }
 
 //==============================================================================
@@ -422,13 +433,15 @@ KvAaxResult AaxProcessorWrapper::chunkSize (uint32_t chunkId, uint32_t* size)
     if (! isKnownChunk (chunkId))
         return kvAaxErrorInvalidChunkId;
 
-    return AaxResultError::guard ([&]
-                                  {
-                                      // Kept for this thread's data request, which must see the same bytes.
-                                      auto& pending = pendingChunk.get();
-                                      pending = { chunkId, makeChunk (chunkId) };
-                                      *size = (uint32_t) pending.data.getSize();
-                                      return (KvAaxResult) kvAaxOk; });
+    return AaxResultError::guard (
+        [&]
+        {
+            // Kept for this thread's data request, which must see the same bytes.
+            auto& pending = pendingChunk.get();
+            pending = { chunkId, makeChunk (chunkId) };
+            *size = (uint32_t) pending.data.getSize();
+            return (KvAaxResult) kvAaxOk;
+        });
 }
 
 KvAaxResult AaxProcessorWrapper::readChunk (uint32_t chunkId, void* data, uint32_t capacity, uint32_t* written)
@@ -439,21 +452,23 @@ KvAaxResult AaxProcessorWrapper::readChunk (uint32_t chunkId, void* data, uint32
     if (! isKnownChunk (chunkId))
         return kvAaxErrorInvalidChunkId;
 
-    return AaxResultError::guard ([&]
-                                  {
-                                      auto& pending = pendingChunk.get();
+    return AaxResultError::guard (
+        [&]
+        {
+            auto& pending = pendingChunk.get();
 
-                                      // Without a size request for this chunk first, the data is made now.
-                                      if (pending.chunkId != chunkId)
-                                          pending = { chunkId, makeChunk (chunkId) };
+            // Without a size request for this chunk first, the data is made now.
+            if (pending.chunkId != chunkId)
+                pending = { chunkId, makeChunk (chunkId) };
 
-                                      if (pending.data.getSize() > capacity)
-                                          return (KvAaxResult) kvAaxErrorIncorrectChunkSize;
+            if (pending.data.getSize() > capacity)
+                return (KvAaxResult) kvAaxErrorIncorrectChunkSize;
 
-                                      std::memcpy (data, pending.data.getData(), pending.data.getSize());
-                                      *written = (uint32_t) pending.data.getSize();
-                                      pending = {};
-                                      return (KvAaxResult) kvAaxOk; });
+            std::memcpy (data, pending.data.getData(), pending.data.getSize());
+            *written = (uint32_t) pending.data.getSize();
+            pending = {};
+            return (KvAaxResult) kvAaxOk;
+        });
 }
 
 KvAaxResult AaxProcessorWrapper::restoreAllParameters (const void* data, uint32_t size)
@@ -498,61 +513,65 @@ KvAaxResult AaxProcessorWrapper::writeChunk (uint32_t chunkId, const void* data,
     if (! isKnownChunk (chunkId))
         return kvAaxErrorInvalidChunkId;
 
-    return AaxResultError::guard ([&]
-                                  {
-                                      if (chunkId == kvAaxChunkAllParameters)
-                                          return restoreAllParameters (data, size);
+    return AaxResultError::guard (
+        [&]
+        {
+            if (chunkId == kvAaxChunkAllParameters)
+                return restoreAllParameters (data, size);
 
-                                      if (size > (uint32_t) std::numeric_limits<int>::max())
-                                          return (KvAaxResult) kvAaxErrorIncorrectChunkSize;
+            if (size > (uint32_t) std::numeric_limits<int>::max())
+                return (KvAaxResult) kvAaxErrorIncorrectChunkSize;
 
-                                      processor->setStateInformation (data, (int) size);
-                                      sendProcessorValuesToHost();
-                                      return (KvAaxResult) kvAaxOk; });
+            processor->setStateInformation (data, (int) size);
+            sendProcessorValuesToHost();
+            return (KvAaxResult) kvAaxOk;
+        });
 }
 
 //==============================================================================
 KvAaxResult AaxProcessorWrapper::notify (uint32_t notification, const void* data, uint32_t size)
 {
-    return AaxResultError::guard ([&]
-                                  {
-                                      switch (notification)
-                                      {
-                                          case kvAaxNotifySideChainConnected:
-                                          case kvAaxNotifySideChainDisconnected:
-                                          {
-                                              const bool connect = notification == kvAaxNotifySideChainConnected;
+    return AaxResultError::guard (
+        [&]
+        {
+            switch (notification)
+            {
+                case kvAaxNotifySideChainConnected:
+                case kvAaxNotifySideChainDisconnected:
+                {
+                    const bool connect = notification == kvAaxNotifySideChainConnected;
 
-                                              if (connect == sideChainConnected)
-                                                  return (KvAaxResult) kvAaxOk;
+                    if (connect == sideChainConnected)
+                        return (KvAaxResult) kvAaxOk;
 
-                                              sideChainConnected = connect;
-                                              return host != nullptr ? configure (sideChainConnected) : (KvAaxResult) kvAaxOk;
-                                          }
+                    sideChainConnected = connect;
+                    return host != nullptr ? configure (sideChainConnected) : (KvAaxResult) kvAaxOk;
+                }
 
-                                          case kvAaxNotifyOfflinePassStarting:
-                                              processor->setNonRealtime (true);
-                                              return (KvAaxResult) kvAaxOk;
+                case kvAaxNotifyOfflinePassStarting:
+                    processor->setNonRealtime (true);
+                    return (KvAaxResult) kvAaxOk;
 
-                                          case kvAaxNotifyOfflinePassEnded:
-                                              processor->setNonRealtime (host != nullptr && host->isOffline());
-                                              return (KvAaxResult) kvAaxOk;
+                case kvAaxNotifyOfflinePassEnded:
+                    processor->setNonRealtime (host != nullptr && host->isOffline());
+                    return (KvAaxResult) kvAaxOk;
 
-                                          case kvAaxNotifyTrackNameChanged:
-                                          {
-                                              if (data == nullptr && size > 0)
-                                                  return (KvAaxResult) kvAaxErrorNullObject;
+                case kvAaxNotifyTrackNameChanged:
+                {
+                    if (data == nullptr && size > 0)
+                        return (KvAaxResult) kvAaxErrorNullObject;
 
-                                              juce::AudioProcessor::TrackProperties track;
-                                              track.name = juce::String::fromUTF8 (static_cast<const char*> (data), (int) juce::jmin (size, 4096u));
-                                              processor->updateTrackProperties (track);
-                                              return (KvAaxResult) kvAaxOk;
-                                          }
+                    juce::AudioProcessor::TrackProperties track;
+                    track.name = juce::String::fromUTF8 (static_cast<const char*> (data), (int) juce::jmin (size, 4096u));
+                    processor->updateTrackProperties (track);
+                    return (KvAaxResult) kvAaxOk;
+                }
 
-                                          default:
-                                              // Hosts announce many events this plug-in has no use for.
-                                              return (KvAaxResult) kvAaxOk;
-                                      } });
+                default:
+                    // Hosts announce many events this plug-in has no use for.
+                    return (KvAaxResult) kvAaxOk;
+            }
+        });
 }
 
 //==============================================================================

@@ -16,8 +16,7 @@ class AaxEditorWrapper;
     master bypass, the two state chunks, the host's notifications and the real-time
     processing, all over the processor's public face.
 */
-class AaxProcessorWrapper final : public KvAaxEffectParameters,
-                                  private juce::AudioProcessorListener
+class AaxProcessorWrapper final : public KvAaxEffectParameters, private juce::AudioProcessorListener
 {
 public:
     AaxProcessorWrapper();
@@ -43,7 +42,11 @@ public:
     KvAaxResult findParameter (const char* parameterId, int32_t* index) const override;
     KvAaxResult getValue (const char* parameterId, double* normalisedValue) const override;
     KvAaxResult setValue (const char* parameterId, double normalisedValue) override;
-    KvAaxResult valueToText (const char* parameterId, double normalisedValue, int32_t maxCharacters, char* text, int32_t textCapacity) const override;
+    KvAaxResult valueToText (const char* parameterId,
+                             double normalisedValue,
+                             int32_t maxCharacters,
+                             char* text,
+                             int32_t textCapacity) const override;
     KvAaxResult textToValue (const char* parameterId, const char* text, double* normalisedValue) const override;
 
     KvAaxResult countChunks (int32_t* count) const override;

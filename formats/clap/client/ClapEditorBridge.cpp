@@ -11,10 +11,7 @@ ClapEditorBridge::ClapEditorBridge (juce::AudioProcessor& p)
 {
 }
 
-ClapEditorBridge::~ClapEditorBridge()
-{
-    destroy();
-}
+ClapEditorBridge::~ClapEditorBridge() { destroy(); }
 
 void ClapEditorBridge::attachHost (const KvClapHost* newHost) noexcept
 {

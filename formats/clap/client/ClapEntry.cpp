@@ -21,10 +21,8 @@ const KvClapPluginDescriptor descriptor {
 };
 
 const KvClapPluginFactory factory {
-    [] (const KvClapPluginFactory*) -> uint32_t
-    { return 1; },
-    [] (const KvClapPluginFactory*, uint32_t index)
-    { return index == 0 ? &descriptor : nullptr; },
+    [] (const KvClapPluginFactory*) -> uint32_t { return 1; },
+    [] (const KvClapPluginFactory*, uint32_t index) { return index == 0 ? &descriptor : nullptr; },
     [] (const KvClapPluginFactory*, const KvClapHost* host, const char* pluginId) -> const KvClapPlugin*
     {
         if (pluginId == nullptr || std::strcmp (pluginId, descriptor.id) != 0)
@@ -38,11 +36,8 @@ const KvClapPluginFactory factory {
 extern "C" KALVOREN_CLAP_EXPORT const KvClapPluginEntry clap_entry {
     KV_CLAP_VERSION_INIT,
     // Nothing to set up per module: each instance starts JUCE for itself.
-    [] (const char*)
-    { return true; },
+    [] (const char*) { return true; },
     [] {},
     [] (const char* factoryId) -> const void*
-    {
-        return factoryId != nullptr && std::strcmp (factoryId, KV_CLAP_PLUGIN_FACTORY_ID) == 0 ? &factory : nullptr;
-    },
+    { return factoryId != nullptr && std::strcmp (factoryId, KV_CLAP_PLUGIN_FACTORY_ID) == 0 ? &factory : nullptr; },
 };

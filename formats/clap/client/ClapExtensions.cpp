@@ -6,34 +6,26 @@
 
 namespace
 {
-ClapPluginInstance& of (const KvClapPlugin* plugin) noexcept
-{
-    return *ClapPluginInstance::from (plugin);
-}
+ClapPluginInstance& of (const KvClapPlugin* plugin) noexcept { return *ClapPluginInstance::from (plugin); }
 
 const KvClapPluginAudioPorts audioPorts {
-    [] (const KvClapPlugin* p, bool isInput)
-    { return of (p).countPorts (isInput); },
+    [] (const KvClapPlugin* p, bool isInput) { return of (p).countPorts (isInput); },
     [] (const KvClapPlugin* p, uint32_t index, bool isInput, KvClapAudioPortInfo* info)
     { return info != nullptr && of (p).getPort (index, isInput, *info); },
 };
 
 const KvClapPluginAudioPortsConfig audioPortsConfig {
-    [] (const KvClapPlugin* p)
-    { return of (p).countConfigurations(); },
+    [] (const KvClapPlugin* p) { return of (p).countConfigurations(); },
     [] (const KvClapPlugin* p, uint32_t index, KvClapAudioPortsConfig* config)
     { return config != nullptr && of (p).getConfiguration (index, *config); },
-    [] (const KvClapPlugin* p, KvClapId id)
-    { return of (p).selectConfiguration (id); },
+    [] (const KvClapPlugin* p, KvClapId id) { return of (p).selectConfiguration (id); },
 };
 
 const KvClapPluginParams params {
-    [] (const KvClapPlugin* p)
-    { return of (p).parameters().count(); },
+    [] (const KvClapPlugin* p) { return of (p).parameters().count(); },
     [] (const KvClapPlugin* p, uint32_t index, KvClapParamInfo* info)
     { return info != nullptr && of (p).parameters().getInfo (index, *info); },
-    [] (const KvClapPlugin* p, KvClapId id, double* value)
-    { return value != nullptr && of (p).parameters().getValue (id, *value); },
+    [] (const KvClapPlugin* p, KvClapId id, double* value) { return value != nullptr && of (p).parameters().getValue (id, *value); },
     [] (const KvClapPlugin* p, KvClapId id, double value, char* text, uint32_t capacity)
     { return of (p).parameters().valueToText (id, value, text, capacity); },
     [] (const KvClapPlugin* p, KvClapId id, const char* text, double* value)
@@ -52,16 +44,12 @@ const KvClapPluginParams params {
 };
 
 const KvClapPluginState state {
-    [] (const KvClapPlugin* p, const KvClapOutputStream* stream)
-    { return stream != nullptr && of (p).saveState (*stream); },
-    [] (const KvClapPlugin* p, const KvClapInputStream* stream)
-    { return stream != nullptr && of (p).loadState (*stream); },
+    [] (const KvClapPlugin* p, const KvClapOutputStream* stream) { return stream != nullptr && of (p).saveState (*stream); },
+    [] (const KvClapPlugin* p, const KvClapInputStream* stream) { return stream != nullptr && of (p).loadState (*stream); },
 };
 
-const KvClapPluginLatency latency { [] (const KvClapPlugin* p)
-                                    { return of (p).latency(); } };
-const KvClapPluginTail tail { [] (const KvClapPlugin* p)
-                              { return of (p).tail(); } };
+const KvClapPluginLatency latency { [] (const KvClapPlugin* p) { return of (p).latency(); } };
+const KvClapPluginTail tail { [] (const KvClapPlugin* p) { return of (p).tail(); } };
 
 /** The window calls belong to the host's main thread; any other caller is refused. */
 ClapEditorBridge* editorOnMainThread (const KvClapPlugin* p) noexcept
@@ -71,8 +59,7 @@ ClapEditorBridge* editorOnMainThread (const KvClapPlugin* p) noexcept
 }
 
 const KvClapPluginGui gui {
-    [] (const KvClapPlugin*, const char* api, bool isFloating)
-    { return ClapEditorBridge::isApiSupported (api, isFloating); },
+    [] (const KvClapPlugin*, const char* api, bool isFloating) { return ClapEditorBridge::isApiSupported (api, isFloating); },
     [] (const KvClapPlugin*, const char** api, bool* isFloating)
     {
         if (api == nullptr || isFloating == nullptr)
@@ -103,10 +90,8 @@ const KvClapPluginGui gui {
         return editor != nullptr && width != nullptr && height != nullptr && editor->getSize (*width, *height);
     },
     // The size follows the zoom the user picks in the editor, not the host's frame.
-    [] (const KvClapPlugin*)
-    { return false; },
-    [] (const KvClapPlugin*, KvClapGuiResizeHints*)
-    { return false; },
+    [] (const KvClapPlugin*) { return false; },
+    [] (const KvClapPlugin*, KvClapGuiResizeHints*) { return false; },
     [] (const KvClapPlugin* p, uint32_t* width, uint32_t* height)
     {
         auto* editor = editorOnMainThread (p);
@@ -123,8 +108,7 @@ const KvClapPluginGui gui {
         return editor != nullptr && window != nullptr && editor->setParent (*window);
     },
     // Embedded windows have no transient parent.
-    [] (const KvClapPlugin*, const KvClapWindow*)
-    { return false; },
+    [] (const KvClapPlugin*, const KvClapWindow*) { return false; },
     [] (const KvClapPlugin*, const char*) {},
     [] (const KvClapPlugin* p)
     {
@@ -140,13 +124,11 @@ const KvClapPluginGui gui {
 
 #if ! defined(_WIN32)
 const KvClapPluginPosixFdSupport posixFdSupport {
-    [] (const KvClapPlugin* p, int fd, uint32_t)
-    { of (p).editor().onFd (fd); },
+    [] (const KvClapPlugin* p, int fd, uint32_t) { of (p).editor().onFd (fd); },
 };
 
 const KvClapPluginTimerSupport timerSupport {
-    [] (const KvClapPlugin* p, KvClapId timer)
-    { of (p).editor().onTimer (timer); },
+    [] (const KvClapPlugin* p, KvClapId timer) { of (p).editor().onTimer (timer); },
 };
 #endif
 

@@ -15,8 +15,7 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 
 namespace
 {
-class HostDrivenLoop final : public ClapLinuxEventLoop,
-                             private juce::LinuxEventLoopInternal::Listener
+class HostDrivenLoop final : public ClapLinuxEventLoop, private juce::LinuxEventLoopInternal::Listener
 {
 public:
     HostDrivenLoop (const KvClapHost* h, const KvClapHostPosixFdSupport* fds, const KvClapHostTimerSupport* timers)
@@ -41,10 +40,7 @@ public:
             timerSupport->unregisterTimer (host, timer);
     }
 
-    void onFd (int fd) override
-    {
-        juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (fd);
-    }
+    void onFd (int fd) override { juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (fd); }
 
     void onTimer (KvClapId id) override
     {
@@ -109,9 +105,6 @@ std::unique_ptr<ClapLinuxEventLoop> ClapLinuxEventLoop::attach (const KvClapHost
 
 #else
 
-std::unique_ptr<ClapLinuxEventLoop> ClapLinuxEventLoop::attach (const KvClapHost*)
-{
-    return nullptr;
-}
+std::unique_ptr<ClapLinuxEventLoop> ClapLinuxEventLoop::attach (const KvClapHost*) { return nullptr; }
 
 #endif

@@ -50,10 +50,7 @@ ClapParameterBridge::ClapParameterBridge (juce::AudioProcessor& p)
     processor.addListener (this);
 }
 
-ClapParameterBridge::~ClapParameterBridge()
-{
-    processor.removeListener (this);
-}
+ClapParameterBridge::~ClapParameterBridge() { processor.removeListener (this); }
 
 void ClapParameterBridge::attachHost (const KvClapHost* newHost, const KvClapHostParams* newHostParams) noexcept
 {
@@ -182,27 +179,29 @@ void ClapParameterBridge::sendQueuedEvents (const KvClapOutputEvents* out) noexc
 
     const auto scope = outgoingFifo.read (outgoingFifo.getNumReady());
 
-    scope.forEach ([&] (int slot)
-                   {
-                       const auto& change = outgoing[(size_t) slot];
+    scope.forEach (
+        [&] (int slot)
+        {
+            const auto& change = outgoing[(size_t) slot];
 
-                       if (change.type == kvClapEventParamValue)
-                       {
-                           KvClapEventParamValue event {};
-                           event.header = { sizeof (event), 0, KV_CLAP_CORE_EVENT_SPACE_ID, kvClapEventParamValue, 0 };
-                           event.paramId = change.id;
-                           event.noteId = -1;
-                           event.portIndex = event.channel = event.key = -1;
-                           event.value = change.value;
-                           out->tryPush (out, &event.header);
-                       }
-                       else
-                       {
-                           KvClapEventParamGesture event {};
-                           event.header = { sizeof (event), 0, KV_CLAP_CORE_EVENT_SPACE_ID, change.type, 0 };
-                           event.paramId = change.id;
-                           out->tryPush (out, &event.header);
-                       } });
+            if (change.type == kvClapEventParamValue)
+            {
+                KvClapEventParamValue event {};
+                event.header = { sizeof (event), 0, KV_CLAP_CORE_EVENT_SPACE_ID, kvClapEventParamValue, 0 };
+                event.paramId = change.id;
+                event.noteId = -1;
+                event.portIndex = event.channel = event.key = -1;
+                event.value = change.value;
+                out->tryPush (out, &event.header);
+            }
+            else
+            {
+                KvClapEventParamGesture event {};
+                event.header = { sizeof (event), 0, KV_CLAP_CORE_EVENT_SPACE_ID, change.type, 0 };
+                event.paramId = change.id;
+                out->tryPush (out, &event.header);
+            }
+        });
 }
 
 void ClapParameterBridge::audioProcessorParameterChanged (juce::AudioProcessor*, int index, float newValue)

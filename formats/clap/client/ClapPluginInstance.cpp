@@ -127,25 +127,18 @@ ClapPluginInstance::ClapPluginInstance (const KvClapHost* newHost, const KvClapP
 
     table.desc = descriptor;
     table.pluginData = this;
-    table.init = [] (const KvClapPlugin* p)
-    { return from (p)->init(); };
+    table.init = [] (const KvClapPlugin* p) { return from (p)->init(); };
     table.destroy = destroy;
     table.activate = [] (const KvClapPlugin* p, double rate, uint32_t minFrames, uint32_t maxFrames)
     { return from (p)->activate (rate, minFrames, maxFrames); };
-    table.deactivate = [] (const KvClapPlugin* p)
-    { from (p)->deactivate(); };
-    table.startProcessing = [] (const KvClapPlugin* p)
-    { return from (p)->startProcessing(); };
-    table.stopProcessing = [] (const KvClapPlugin* p)
-    { from (p)->stopProcessing(); };
-    table.reset = [] (const KvClapPlugin* p)
-    { from (p)->reset(); };
+    table.deactivate = [] (const KvClapPlugin* p) { from (p)->deactivate(); };
+    table.startProcessing = [] (const KvClapPlugin* p) { return from (p)->startProcessing(); };
+    table.stopProcessing = [] (const KvClapPlugin* p) { from (p)->stopProcessing(); };
+    table.reset = [] (const KvClapPlugin* p) { from (p)->reset(); };
     table.process = [] (const KvClapPlugin* p, const KvClapProcess* block)
     { return block != nullptr ? from (p)->process (*block) : (KvClapProcessStatus) kvClapProcessError; };
-    table.getExtension = [] (const KvClapPlugin*, const char* id)
-    { return extension (id); };
-    table.onMainThread = [] (const KvClapPlugin* p)
-    { from (p)->onMainThread(); };
+    table.getExtension = [] (const KvClapPlugin*, const char* id) { return extension (id); };
+    table.onMainThread = [] (const KvClapPlugin* p) { from (p)->onMainThread(); };
 }
 
 ClapPluginInstance::~ClapPluginInstance()
@@ -191,8 +184,8 @@ bool ClapPluginInstance::activate (double rate, uint32_t minFrames, uint32_t max
     // A block limit past a few seconds of audio is a host fault, not a buffer to allocate.
     constexpr uint32_t largestBlock = 1u << 20;
 
-    if (active || ! onHostMainThread() || ! std::isfinite (rate) || rate <= 0.0
-        || maxFrames == 0 || maxFrames > largestBlock || minFrames > maxFrames)
+    if (active || ! onHostMainThread() || ! std::isfinite (rate) || rate <= 0.0 || maxFrames == 0 || maxFrames > largestBlock
+        || minFrames > maxFrames)
         return false;
 
     try
@@ -227,10 +220,7 @@ void ClapPluginInstance::deactivate()
     processor->releaseResources();
 }
 
-bool ClapPluginInstance::startProcessing()
-{
-    return active;
-}
+bool ClapPluginInstance::startProcessing() { return active; }
 
 void ClapPluginInstance::stopProcessing() noexcept {}
 
@@ -240,10 +230,7 @@ void ClapPluginInstance::reset() noexcept
         processor->reset();
 }
 
-void ClapPluginInstance::onMainThread()
-{
-    parameterBridge.notifyListenersOfHostValues();
-}
+void ClapPluginInstance::onMainThread() { parameterBridge.notifyListenersOfHostValues(); }
 
 //==============================================================================
 KvClapProcessStatus ClapPluginInstance::process (const KvClapProcess& block) noexcept
@@ -253,8 +240,8 @@ KvClapProcessStatus ClapPluginInstance::process (const KvClapProcess& block) noe
 
     if (block.framesCount > 0)
     {
-        if (block.audioInputsCount < 1 || block.audioOutputsCount < 1 || block.audioInputs == nullptr
-            || block.audioOutputs == nullptr || ! hasChannels (block.audioInputs[0], (uint32_t) mainChannels)
+        if (block.audioInputsCount < 1 || block.audioOutputsCount < 1 || block.audioInputs == nullptr || block.audioOutputs == nullptr
+            || ! hasChannels (block.audioInputs[0], (uint32_t) mainChannels)
             || ! hasChannels (block.audioOutputs[0], (uint32_t) mainChannels))
             return kvClapProcessError;
     }
@@ -308,7 +295,10 @@ void ClapPluginInstance::runSlices (const KvClapProcess& block, juce::AudioBuffe
 }
 
 template <typename Sample>
-void ClapPluginInstance::processSlice (const KvClapProcess& block, juce::AudioBuffer<Sample>& scratch, uint32_t offset, uint32_t length) noexcept
+void ClapPluginInstance::processSlice (const KvClapProcess& block,
+                                       juce::AudioBuffer<Sample>& scratch,
+                                       uint32_t offset,
+                                       uint32_t length) noexcept
 {
     const auto& input = block.audioInputs[0];
     auto& output = block.audioOutputs[0];
@@ -337,10 +327,7 @@ void ClapPluginInstance::processSlice (const KvClapProcess& block, juce::AudioBu
 }
 
 //==============================================================================
-uint32_t ClapPluginInstance::countPorts (bool isInput) const noexcept
-{
-    return isInput ? 2u : 1u;
-}
+uint32_t ClapPluginInstance::countPorts (bool isInput) const noexcept { return isInput ? 2u : 1u; }
 
 bool ClapPluginInstance::getPort (uint32_t index, bool isInput, KvClapAudioPortInfo& info) const
 {
@@ -451,10 +438,7 @@ bool ClapPluginInstance::loadState (const KvClapInputStream& stream)
     return true;
 }
 
-uint32_t ClapPluginInstance::latency() const noexcept
-{
-    return (uint32_t) juce::jmax (0, processor->getLatencySamples());
-}
+uint32_t ClapPluginInstance::latency() const noexcept { return (uint32_t) juce::jmax (0, processor->getLatencySamples()); }
 
 uint32_t ClapPluginInstance::tail() const noexcept
 {

@@ -163,11 +163,9 @@ CHECK_OFFSET (VstMidiSysexEvent, resvd2, 28);
 // Opcode numbers belong to the ABI as much as the layout; spot-check the ends
 // of each table and the ones JUCE relies on.
 static_assert (effOpen == 0 && effSetChunk == 24 && effNumOpcodes == 25, "first-generation opcodes");
-static_assert (effProcessEvents == 25 && effGetPlugCategory == 35 && effCanDo == 51
-                   && effGetVstVersion == 58 && effSetProcessPrecision == 77
-                   && effGetNumMidiOutputChannels == 79,
+static_assert (effProcessEvents == 25 && effGetPlugCategory == 35 && effCanDo == 51 && effGetVstVersion == 58
+                   && effSetProcessPrecision == 77 && effGetNumMidiOutputChannels == 79,
                "2.x opcodes");
-static_assert (audioMasterVersion == 1 && audioMasterWantMidi == 6 && audioMasterGetTime == 7
-                   && audioMasterIOChanged == 13 && audioMasterCanDo == 37 && audioMasterUpdateDisplay == 42
-                   && audioMasterGetInputSpeakerArrangement == 49,
+static_assert (audioMasterVersion == 1 && audioMasterWantMidi == 6 && audioMasterGetTime == 7 && audioMasterIOChanged == 13
+                   && audioMasterCanDo == 37 && audioMasterUpdateDisplay == 42 && audioMasterGetInputSpeakerArrangement == 49,
                "host opcodes");
