@@ -9,8 +9,13 @@
 //   switched on, and keeps processing at the old one. Audacity announces the track's rate
 //   that way, so the dispatcher applies such an announcement at once, as switching off,
 //   announcing and switching on again would.
+// - JUCE's wrapper counts its users in a plain int as it creates and destroys instances, and
+//   shuts the framework down when the count reaches zero; hosts that create and close
+//   instances on several threads at once lose counts that way and crash. Creation and
+//   destruction of the wrappers take turns.
 #include "Vst2Instances.h"
 
+#include <mutex>
 #include <utility>
 
 // JUCE's own entry point, renamed by the build.
@@ -26,6 +31,14 @@ std::atomic<Vst2::AEffectDispatcherProc> juceDispatcher { nullptr };
 // The host of an instance that is not listed yet or no more: the one this thread is creating
 // or closing. The wrapper asks for the host's version before the AEffect exists.
 thread_local Vst2::audioMasterCallback hostOfUnlistedInstance = nullptr;
+
+// Recursive, so that a host which closes another instance from inside a callback during a
+// creation does not wait for itself.
+std::recursive_mutex& wrapperLifecycle()
+{
+    static std::recursive_mutex mutex;
+    return mutex;
+}
 
 Vst2::VstIntPtr VSTCALLBACK
     answerForHost (Vst2::AEffect* effect, Vst2::VstInt32 opcode, Vst2::VstInt32 index, Vst2::VstIntPtr value, void* ptr, float opt)
@@ -71,6 +84,7 @@ Vst2::VstIntPtr announce (Vst2::AEffect* effect,
 
 Vst2::VstIntPtr close (Vst2::AEffect* effect, Vst2::VstInt32 index, Vst2::VstIntPtr value, void* ptr, float opt)
 {
+    const std::scoped_lock lifecycle (wrapperLifecycle());
     auto* instance = instances.find (effect);
 
     if (instance == nullptr)
@@ -120,6 +134,7 @@ Vst2::AEffect* create (Vst2::audioMasterCallback host)
     if (host == nullptr)
         return nullptr;
 
+    const std::scoped_lock lifecycle (wrapperLifecycle());
     const auto previous = std::exchange (hostOfUnlistedInstance, host);
     auto* effect = kalvorenJuceVstEntry (&answerForHost);
 

@@ -27,10 +27,11 @@ mkdir -p "$artifacts"
 /usr/bin/python3 "$root/tests/windows/check_pe.py" "$clap" Kalvoren.clap clap_entry
 
 # A prefix of this build's own, so that runs in other build folders keep their wineservers when
-# this one restarts its; the overrides keep Wine from offering to install Mono and Gecko.
+# this one restarts its; the overrides keep Wine from offering to install Mono and Gecko, and
+# from starting its debugger on a crash, which would wait for ever instead of failing the suite.
 export WINEPREFIX=${KALVOREN_WINEPREFIX:-$build/wineprefix}
 export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
 # Wine shows the build machine's file system as drive Z:.
 export KALVOREN_SCREENSHOT_DIR="Z:$artifacts"
 # Each suite gets a fresh wineserver: one started without a display keeps its desktop display-less.

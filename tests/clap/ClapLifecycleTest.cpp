@@ -190,12 +190,21 @@ TEST (ClapLifecycle, TheEditorsChangesReachTheHostAsAGestureAndAValue)
     frame.captureOnceDrawn (260, 550, 5000, [&host] { host.runMainLoop (20); });
     host.runMainLoop (300);
 
-    juce::ChildProcess xdotool;
+    // A busy machine may drop the first click before the window takes pointer events: click
+    // again only when no request came within seconds of the last click, so that one click, and
+    // one gesture, reaches the host.
     const auto power = origin + juce::Point<int> (46, 36);
-    ASSERT_TRUE (xdotool.start ("xdotool mousemove --sync " + juce::String (power.x) + " " + juce::String (power.y) + " click 1"));
+    const auto deadline = juce::Time::getMillisecondCounter() + 30000;
 
-    for (int waited = 0; (xdotool.isRunning() || host.flushRequests == 0) && waited < 5000; waited += 20)
-        host.runMainLoop (20);
+    while (host.flushRequests == 0 && juce::Time::getMillisecondCounter() < deadline)
+    {
+        juce::ChildProcess xdotool;
+        ASSERT_TRUE (xdotool.start ("xdotool mousemove --sync " + juce::String (power.x) + " " + juce::String (power.y) + " click 1"));
+        const auto settle = juce::Time::getMillisecondCounter() + 5000;
+
+        while ((xdotool.isRunning() || host.flushRequests == 0) && juce::Time::getMillisecondCounter() < settle)
+            host.runMainLoop (20);
+    }
 
     ASSERT_GT (host.flushRequests, 0) << "the host was not asked to flush";
     host.flush ({});

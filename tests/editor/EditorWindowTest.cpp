@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 using namespace EditorTestSupport;
@@ -60,10 +61,16 @@ bool settle (juce::Component& window, Condition condition)
     }
 }
 
-/** Whether the X server shows the window, so that a click lands on it and not beneath it. */
+/** Whether the X server shows the window, so that a click lands on it and not beneath it,
+    and the framework has heard where: until then it places the pointer wrongly in the window. */
 bool isOnScreen (juce::Component& window)
 {
-    return window.isShowing() && XDisplaySupport::isViewable ((unsigned long) (juce::pointer_sized_uint) window.getWindowHandle());
+    const auto handle = (unsigned long) (juce::pointer_sized_uint) window.getWindowHandle();
+    auto* peer = window.getPeer();
+    int x = 0, y = 0;
+
+    return window.isShowing() && peer != nullptr && XDisplaySupport::isViewable (handle) && XDisplaySupport::screenPosition (handle, x, y)
+           && peer->getBounds().getPosition() == juce::Point<int> (x, y);
 }
 
 /** Runs xdotool, which sends real X input events, while the message loop keeps the window alive. */
@@ -92,6 +99,42 @@ juce::String screen (juce::Point<int> inWindow)
 {
     return juce::String (windowOrigin.x + inWindow.x) + " " + juce::String (windowOrigin.y + inWindow.y);
 }
+
+/** What a parameter went through, gestures included, to tell why a pointer drag ended elsewhere. */
+class LevelHistory : private juce::AudioProcessorParameter::Listener
+{
+public:
+    explicit LevelHistory (juce::AudioProcessorParameter& p)
+        : parameter (p)
+    {
+        parameter.addListener (this);
+    }
+
+    ~LevelHistory() override { parameter.removeListener (this); }
+
+    juce::String describe() const
+    {
+        const std::scoped_lock lock (mutex);
+        return events.joinIntoString (" ");
+    }
+
+private:
+    void parameterValueChanged (int, float value) override
+    {
+        const std::scoped_lock lock (mutex);
+        events.add (juce::String (value, 3));
+    }
+
+    void parameterGestureChanged (int, bool starting) override
+    {
+        const std::scoped_lock lock (mutex);
+        events.add (starting ? "[" : "]");
+    }
+
+    juce::AudioProcessorParameter& parameter;
+    mutable std::mutex mutex;
+    juce::StringArray events;
+};
 
 /** Keeps calling processBlock on a separate thread with a steady tone in the main input. */
 class AudioThread
@@ -149,10 +192,11 @@ TEST (EditorWindow, RealPointerClicksThePowerSwitchAndDragsTheLevelFader)
     ASSERT_TRUE (settle (*editor, [&] { return isOnScreen (*editor); }));
 
     // The fader's cap centre for Level 0.5 is at (206, 207); 50 pixels up adds 0.2.
+    const LevelHistory history (processor.getLevelParameter());
     ASSERT_TRUE (runXdotool ("mousemove --sync " + screen ({ 206, 207 }) + " mousedown 1" + " mousemove --sync " + screen ({ 206, 190 })
                              + " mousemove --sync " + screen ({ 206, 170 }) + " mousemove --sync " + screen ({ 206, 157 }) + " mouseup 1"));
     EXPECT_TRUE (settle (*editor, [&] { return std::abs (processor.getLevelParameter().get() - 0.7f) < 1.0e-6f; }))
-        << processor.getLevelParameter().get();
+        << "Level went " << history.describe() << "; the window is at " << editor->getScreenPosition().toString();
 
     ASSERT_TRUE (runXdotool ("mousemove --sync " + screen ({ 46, 36 }) + " click 1"));
     EXPECT_TRUE (settle (*editor, [&] { return ! processor.getEnableParameter().get(); }));
@@ -211,9 +255,7 @@ TEST (EditorWindow, OpeningAndClosingRepeatedlyWhileAudioRunsIsSafe)
         {
             const bool wasOn = processor.getEnableParameter().get();
             // A click before the server shows the window would land on the screen beneath it.
-            ASSERT_TRUE (settle (
-                *editor,
-                [&] { return XDisplaySupport::isViewable ((unsigned long) (juce::pointer_sized_uint) editor->getWindowHandle()); }));
+            ASSERT_TRUE (settle (*editor, [&] { return isOnScreen (*editor); }));
             // "mousemove --sync" waits for the pointer to move, so each round aims at another pixel of the switch.
             ASSERT_TRUE (runXdotool ("mousemove --sync " + screen ({ 44 + round % 5, 36 }) + " click 1"));
             EXPECT_TRUE (settle (*editor, [&] { return processor.getEnableParameter().get() != wasOn; }));

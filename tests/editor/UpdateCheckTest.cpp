@@ -9,6 +9,7 @@
 #include "processor/KalvorenAudioProcessor.h"
 
 #include <memory>
+#include <vector>
 
 using namespace AlertTestSupport;
 using namespace EditorTestSupport;
@@ -231,19 +232,35 @@ TEST (UpdateCheck, OneCheckAtATimeWhoseAnswerEveryEditorOfTheSiteShares)
 
 // Unloading shuts the framework down, which stops the checking thread before the code it
 // runs goes away; with a site that drops connections the old check held the host for the
-// whole connect timeout of three seconds. The limit here leaves room for a busy machine.
+// whole connect timeout of three seconds, longest when the editors closed before their checks
+// had begun to connect (a host restoring a session, then closing it). The limit here leaves
+// room for a busy machine.
 TEST (UpdateCheck, UnloadingDuringAConnectionThatIsDroppedWaitsAboutASecondAtMost)
 {
-    DroppingSite dropping;
-    auto processor = std::make_unique<KalvorenAudioProcessor>();
-    auto editor = std::make_unique<KalvorenAudioProcessorEditor> (*processor, dropping.site());
-    pumpMessages (100);
-    editor.reset();
-    processor.reset();
+    struct Case
+    {
+        const char* description;
+        int editors;
+        int openForMs;
+    };
 
-    const auto start = juce::Time::getMillisecondCounterHiRes();
-    UpdateChecker::deleteInstance();
-    const auto waited = juce::Time::getMillisecondCounterHiRes() - start;
+    for (const auto& c : { Case { "one editor, its check connecting", 1, 100 }, Case { "twenty editors closed at once", 20, 0 } })
+    {
+        SCOPED_TRACE (c.description);
+        DroppingSite dropping;
+        auto processor = std::make_unique<KalvorenAudioProcessor>();
+        std::vector<std::unique_ptr<KalvorenAudioProcessorEditor>> editors;
 
-    EXPECT_LT (waited, 2000.0);
+        for (int i = 0; i < c.editors; ++i)
+            editors.push_back (std::make_unique<KalvorenAudioProcessorEditor> (*processor, dropping.site()));
+
+        pumpMessages (c.openForMs);
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        editors.clear();
+        processor.reset();
+        UpdateChecker::deleteInstance();
+        const auto waited = juce::Time::getMillisecondCounterHiRes() - start;
+
+        EXPECT_LT (waited, 2000.0);
+    }
 }

@@ -41,6 +41,19 @@ bool isViewable (unsigned long window)
     return viewable;
 }
 
+bool screenPosition (unsigned long window, int& x, int& y)
+{
+    Display* display = XOpenDisplay (nullptr);
+
+    if (display == nullptr)
+        return false;
+
+    Window child = 0;
+    const bool found = XTranslateCoordinates (display, window, DefaultRootWindow (display), 0, 0, &x, &y, &child) != 0;
+    XCloseDisplay (display);
+    return found;
+}
+
 std::vector<std::uint32_t> grabScreen (int x, int y, int width, int height)
 {
     Display* display = XOpenDisplay (nullptr);

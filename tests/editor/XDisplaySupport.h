@@ -19,6 +19,10 @@ void wakeWindow (unsigned long window);
     aimed at a window that is not viewable yet goes to whatever lies beneath it. */
 bool isViewable (unsigned long window);
 
+/** Where the X server has placed a window's top-left corner on the screen; false if the
+    window or the display is gone. */
+bool screenPosition (unsigned long window, int& x, int& y);
+
 /** The screen's pixels in an area as opaque ARGB, row by row; empty if no display is open. */
 std::vector<std::uint32_t> grabScreen (int x, int y, int width, int height);
 } // namespace XDisplaySupport

@@ -3,6 +3,7 @@
 #include "processor/KalvorenAudioProcessor.h"
 #include "support/ParameterValues.h"
 #include "support/ProcessorRig.h"
+#include "support/SavedStateEnvelope.h"
 
 #include <cmath>
 #include <vector>
@@ -19,19 +20,6 @@ void expectValues (KalvorenAudioProcessor& p, const Values& v)
     EXPECT_FLOAT_EQ (actual.sense, v.sense);
     EXPECT_FLOAT_EQ (actual.amount, v.amount);
     EXPECT_FLOAT_EQ (actual.sideChain, v.sideChain);
-}
-
-/** The envelope a saved-state block travels in: magic, length, UTF-8 text, zero byte. */
-juce::MemoryBlock envelope (const juce::String& xml)
-{
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream out (block, false);
-    out.writeInt (0x21324356);
-    out.writeInt ((int) xml.getNumBytesAsUTF8());
-    out << xml;
-    out.writeByte (0);
-    out.flush();
-    return block;
 }
 
 juce::MemoryBlock stateOf (KalvorenAudioProcessor& p)
@@ -68,7 +56,7 @@ TEST (State, DefaultBlockIsByteForByteTheEnvelopeWithAttributesInOrder)
     const juce::String xml =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <MYPLUGINSETTINGS dbEnable=\"1\" dbMain=\"0.5\" dbSense=\"0.0\" dbAmount=\"1.0\" dbSideChain=\"0.0\"/>";
 
-    EXPECT_EQ (block, envelope (xml));
+    EXPECT_EQ (block, savedStateEnvelope (xml));
     EXPECT_EQ (block.getSize(), 9 + xml.getNumBytesAsUTF8());
 }
 
@@ -118,7 +106,7 @@ TEST (State, BlockSavedByAnEarlierBuildStillLoadsAndSavesIdentically)
 
 TEST (State, UnrecognisedBlocksChangeNothing)
 {
-    const auto valid = envelope ("<MYPLUGINSETTINGS dbEnable=\"0\" dbMain=\"0.1\"/>");
+    const auto valid = savedStateEnvelope ("<MYPLUGINSETTINGS dbEnable=\"0\" dbMain=\"0.1\"/>");
     auto withMagic = [&] (juce::uint32 magic)
     {
         auto b = valid;
@@ -147,8 +135,8 @@ TEST (State, UnrecognisedBlocksChangeNothing)
         { "length zero", withLength (0) },
         { "negative length", withLength (-5) },
         { "truncated in the text", juce::MemoryBlock (valid.getData(), 30) },
-        { "other root tag", envelope ("<OTHERSETTINGS dbEnable=\"0\" dbMain=\"0.1\"/>") },
-        { "not XML", envelope ("dbEnable=0 dbMain=0.1") },
+        { "other root tag", savedStateEnvelope ("<OTHERSETTINGS dbEnable=\"0\" dbMain=\"0.1\"/>") },
+        { "not XML", savedStateEnvelope ("dbEnable=0 dbMain=0.1") },
         { "garbage", garbage },
     };
 
@@ -196,7 +184,8 @@ TEST (State, InvalidUtf8BytesNeverCrash)
 
 TEST (State, LengthFieldBeyondTheDataIsCutToTheDataPresent)
 {
-    auto block = envelope ("<MYPLUGINSETTINGS dbEnable=\"1\" dbMain=\"0.2\" dbSense=\"0.3\" dbAmount=\"0.4\" dbSideChain=\"0.6\"/>");
+    auto block =
+        savedStateEnvelope ("<MYPLUGINSETTINGS dbEnable=\"1\" dbMain=\"0.2\" dbSense=\"0.3\" dbAmount=\"0.4\" dbSideChain=\"0.6\"/>");
     static_cast<juce::int32*> (block.getData())[1] = juce::ByteOrder::swapIfBigEndian (1 << 30);
 
     KalvorenAudioProcessor processor;
@@ -230,7 +219,8 @@ TEST (State, EveryTruncationOfASavedBlockChangesNothing)
 
 TEST (State, LowerCaseRootTagIsAccepted)
 {
-    const auto block = envelope ("<mypluginsettings dbEnable=\"0\" dbMain=\"0.2\" dbSense=\"0.3\" dbAmount=\"0.4\" dbSideChain=\"0.6\"/>");
+    const auto block =
+        savedStateEnvelope ("<mypluginsettings dbEnable=\"0\" dbMain=\"0.2\" dbSense=\"0.3\" dbAmount=\"0.4\" dbSideChain=\"0.6\"/>");
     KalvorenAudioProcessor processor;
     processor.setStateInformation (block.getData(), (int) block.getSize());
     expectValues (processor, { 0.0f, 0.2f, 0.3f, 0.4f, 0.6f });
@@ -243,7 +233,7 @@ TEST (State, MissingAttributesReapplyCurrentValuesWithNotifications)
     NotificationCounter counter;
     processor.addListener (&counter);
 
-    const auto block = envelope ("<MYPLUGINSETTINGS dbSense=\"0.9\"/>");
+    const auto block = savedStateEnvelope ("<MYPLUGINSETTINGS dbSense=\"0.9\"/>");
     processor.setStateInformation (block.getData(), (int) block.getSize());
     processor.removeListener (&counter);
 
@@ -278,7 +268,7 @@ TEST (State, SavedValuesAreLimitedAndSnapped)
         SCOPED_TRACE (c.attributes);
         KalvorenAudioProcessor processor;
         custom.applyTo (processor);
-        const auto block = envelope (juce::String ("<MYPLUGINSETTINGS ") + c.attributes + "/>");
+        const auto block = savedStateEnvelope (juce::String ("<MYPLUGINSETTINGS ") + c.attributes + "/>");
         processor.setStateInformation (block.getData(), (int) block.getSize());
         expectValues (processor, c.expected);
     }
@@ -288,7 +278,7 @@ TEST (State, EnableSavedOffPassesAudioUnchangedAfterLoading)
 {
     ProcessorRig rig;
     auto& processor = rig.processor;
-    const auto block = envelope ("<MYPLUGINSETTINGS dbEnable=\"0\"/>");
+    const auto block = savedStateEnvelope ("<MYPLUGINSETTINGS dbEnable=\"0\"/>");
     processor.setStateInformation (block.getData(), (int) block.getSize());
     ASSERT_FALSE (processor.getEnableParameter().get());
 

@@ -35,7 +35,10 @@ protected:
 
         for (const auto& [name, text] : { std::pair { "entity-loop.bin", HostileXml::savedStates[0].text },
                                           std::pair { "entity.bin", HostileXml::savedStates[1].text } })
-            file (name).replaceWithData (HostileXml::stateBlock (text).getData(), HostileXml::stateBlock (text).getSize());
+        {
+            const auto block = savedStateEnvelope (text);
+            file (name).replaceWithData (block.getData(), block.getSize());
+        }
     }
 
     juce::StringArray resolve (const juce::StringArray& arguments) const

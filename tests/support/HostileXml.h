@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "SavedStateEnvelope.h"
 
 /**
     Saved states that a host, a project or a downloaded preset may carry and that the plug-in
@@ -30,17 +30,4 @@ inline const Case savedStates[] = {
     { "a style sheet instruction in place of the declaration", "<?xml-stylesheet href=\"s.xsl\"?><MYPLUGINSETTINGS dbMain=\"0.75\"/>" },
     { "an undeclared entity", "<MYPLUGINSETTINGS dbMain=\"0.75\" dbSense=\"&a;\"/>" },
 };
-
-/** The envelope a saved-state block travels in: magic, length, UTF-8 text, zero byte. */
-inline juce::MemoryBlock stateBlock (const juce::String& text)
-{
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream out (block, false);
-    out.writeInt (0x21324356);
-    out.writeInt ((int) text.getNumBytesAsUTF8());
-    out << text;
-    out.writeByte (0);
-    out.flush();
-    return block;
-}
 } // namespace HostileXml

@@ -137,7 +137,7 @@ TEST_F (Vst2Chunk, ChunksThatDeclareEntitiesOrHoldInstructionsLeaveTheStateAlone
 {
     for (const auto& c : HostileXml::savedStates)
     {
-        const auto block = HostileXml::stateBlock (c.text);
+        const auto block = savedStateEnvelope (c.text);
         const auto* bytes = static_cast<const char*> (block.getData());
         setChunk (host, Bytes (bytes, bytes + block.getSize()));
         ASSERT_EQ (host.parameterValues(), values) << c.description;

@@ -94,7 +94,7 @@ TEST (HostileSavedState, IsRefusedLikeAnyOtherBadBlockAndChangesNothing)
         NotificationCounter counter;
         processor.addListener (&counter);
 
-        const auto block = HostileXml::stateBlock (c.text);
+        const auto block = savedStateEnvelope (c.text);
         processor.setStateInformation (block.getData(), (int) block.getSize());
         processor.removeListener (&counter);
 
@@ -105,7 +105,7 @@ TEST (HostileSavedState, IsRefusedLikeAnyOtherBadBlockAndChangesNothing)
 
     // The same document without what makes it hostile is taken, so the refusals above are the guard's.
     KalvorenAudioProcessor processor;
-    const auto plain = HostileXml::stateBlock ("<?xml version=\"1.0\"?><MYPLUGINSETTINGS dbMain=\"0.75\"/>");
+    const auto plain = savedStateEnvelope ("<?xml version=\"1.0\"?><MYPLUGINSETTINGS dbMain=\"0.75\"/>");
     processor.setStateInformation (plain.getData(), (int) plain.getSize());
     EXPECT_FLOAT_EQ (processor.getLevelParameter().get(), 0.75f);
 }
