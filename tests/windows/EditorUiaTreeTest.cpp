@@ -12,6 +12,7 @@
 #include <chrono>
 #include <iostream>
 #include <iterator>
+#include <vector>
 
 namespace
 {
@@ -51,7 +52,8 @@ std::vector<Element> siblingsOf (const std::vector<Element>& tree, const juce::S
         return {};
 
     const auto depth = found->depth;
-    auto first = std::find_if (std::make_reverse_iterator (found), tree.rend(), [&] (const Element& e) { return e.depth < depth; }).base();
+    const auto first =
+        std::find_if (std::make_reverse_iterator (found), tree.rend(), [&] (const Element& e) { return e.depth < depth; }).base();
     const auto last = std::find_if (found, tree.end(), [&] (const Element& e) { return e.depth < depth; });
 
     std::vector<Element> siblings;
