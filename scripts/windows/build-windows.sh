@@ -22,4 +22,4 @@ cmake -S "$root" -B "$build" -G Ninja \
     -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >/dev/null
 
 cmake --build "$build" -j 2 --target Kalvoren_VST Kalvoren_VST3 Kalvoren_AAX Kalvoren_CLAP KalvorenInstaller \
-    KalvorenEngineTests KalvorenTests KalvorenVst2Tests KalvorenVst3Tests KalvorenAaxTests KalvorenClapTests
+    KalvorenEngineTests KalvorenTests KalvorenVst2Tests KalvorenVst3Tests KalvorenAaxTests KalvorenClapTests KalvorenUiaTests

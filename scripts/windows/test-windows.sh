@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the Windows x64 deliverables and their installer with mingw-w64 and makensis and tests
-# them: PE image checks, the cross-built test suites (the unit suite and the VST2, VST3, AAX and
-# CLAP hosts) under Wine, then the installer and uninstaller in a fresh Wine prefix. Audio is checked
-# against the render stored from the Linux build; the editors' screenshots and the suites'
-# reports are left in <build>/artifacts/.
+# them: PE image checks, the cross-built test suites (the unit suite, the VST2, VST3, AAX and
+# CLAP hosts and the editor read through UI Automation) under Wine, then the installer and
+# uninstaller in a fresh Wine prefix. Audio is checked against the render stored from the Linux
+# build; the editors' screenshots, the UI Automation tree and the suites' reports are left in
+# <build>/artifacts/.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -40,7 +41,7 @@ trap restart_wine EXIT
 
 failed=()
 for suite in tests/engine/KalvorenEngineTests tests/processor/KalvorenTests tests/vst2/KalvorenVst2Tests \
-    tests/vst3/KalvorenVst3Tests tests/aax/KalvorenAaxTests tests/clap/KalvorenClapTests; do
+    tests/vst3/KalvorenVst3Tests tests/aax/KalvorenAaxTests tests/clap/KalvorenClapTests tests/windows/KalvorenUiaTests; do
     name=$(basename "$suite")
     echo "== $name.exe under Wine"
     restart_wine
