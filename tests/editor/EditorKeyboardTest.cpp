@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "OnScreenEditor.h"
+#include "XDisplaySupport.h"
 
 using namespace AlertTestSupport;
 using namespace EditorTestSupport;
@@ -59,14 +60,21 @@ protected:
     void focusFace()
     {
         clickAt (*editor, background);
+        const auto window = (unsigned long) (juce::pointer_sized_uint) editor->getWindowHandle();
         const auto deadline = juce::Time::getMillisecondCounter() + 20000;
 
         while (! editor->getPeer()->isFocused() && juce::Time::getMillisecondCounter() < deadline)
             pumpMessages (10);
 
         // The server has moved the focus; its focus event, which hands the keyboard back to
-        // the last focused control, follows through the message loop.
-        pumpMessages (300);
+        // the last focused control, follows through the message loop. The focus query may have
+        // read that event into the connection's queue, where only a later event wakes the loop.
+        for (int wakes = 0; wakes < 10; ++wakes)
+        {
+            XDisplaySupport::wakeWindow (window);
+            pumpMessages (30);
+        }
+
         clickAt (*editor, background);
         pumpMessages (30);
         ASSERT_EQ (juce::Component::getCurrentlyFocusedComponent(), editor.get());
@@ -129,7 +137,7 @@ TEST_F (EditorKeyboard, TabVisitsTheControlsInOrderAndShiftTabGoesBack)
 
         auto expectedForwards = expected;
         expectedForwards.add (expected[0]);
-        EXPECT_EQ (forwards, expectedForwards);
+        EXPECT_EQ (forwards.joinIntoString (", "), expectedForwards.joinIntoString (", "));
 
         focusFace();
         juce::StringArray backwards;
@@ -140,7 +148,7 @@ TEST_F (EditorKeyboard, TabVisitsTheControlsInOrderAndShiftTabGoesBack)
             backwards.insert (0, focusedTitle());
         }
 
-        EXPECT_EQ (backwards, expected);
+        EXPECT_EQ (backwards.joinIntoString (", "), expected.joinIntoString (", "));
     }
 
     EXPECT_TRUE (host.events.empty());
