@@ -73,6 +73,16 @@ bool isOnScreen (juce::Component& window)
            && peer->getBounds().getPosition() == juce::Point<int> (x, y);
 }
 
+/** The value the Level fader shows, or -1 while there is no such control. */
+double faderValue (juce::Component& editor)
+{
+    for (auto* child : editor.getChildren())
+        if (auto* slider = dynamic_cast<juce::Slider*> (child); slider != nullptr && slider->getTitle() == "Level")
+            return slider->getValue();
+
+    return -1.0;
+}
+
 /** Runs xdotool, which sends real X input events, while the message loop keeps the window alive. */
 bool runXdotool (const juce::String& arguments)
 {
@@ -190,6 +200,8 @@ TEST (EditorWindow, RealPointerClicksThePowerSwitchAndDragsTheLevelFader)
     KalvorenAudioProcessor processor;
     auto editor = openWindow (processor);
     ASSERT_TRUE (settle (*editor, [&] { return isOnScreen (*editor); }));
+    // Until its first timer tick the face shows the fader at 0, and a drag moves from there.
+    ASSERT_TRUE (settle (*editor, [&] { return std::abs (faderValue (*editor) - 0.5) < 1.0e-6; })) << faderValue (*editor);
 
     // The fader's cap centre for Level 0.5 is at (206, 207); 50 pixels up adds 0.2.
     const LevelHistory history (processor.getLevelParameter());
@@ -374,9 +386,8 @@ TEST (EditorWindow, RealKeysWalkTheControlsAndEachChangeReachesTheHostAsOneGestu
     KalvorenAudioProcessor processor;
     HostRecorder host (processor);
     auto editor = openWindow (processor);
-    ASSERT_TRUE (settle (*editor,
-                         [&]
-                         { return XDisplaySupport::isViewable ((unsigned long) (juce::pointer_sized_uint) editor->getWindowHandle()); }));
+    ASSERT_TRUE (settle (*editor, [&] { return isOnScreen (*editor); }));
+    ASSERT_TRUE (settle (*editor, [&] { return std::abs (faderValue (*editor) - 0.5) < 1.0e-6; })) << faderValue (*editor);
     EXPECT_FALSE (editor->hasKeyboardFocus (true)) << "the window took the keyboard by itself";
 
     // A click below the knob panel, where there is no control, gives the face the keyboard.

@@ -18,6 +18,9 @@ protected:
     {
         editor->addToDesktop (0);
         editor->setVisible (true);
+        // The editor as it is after its first timer tick, which a busy machine may delay past
+        // any wait: before it the face shows its construction state.
+        editor->timerCallback();
         EditorTestSupport::pumpMessages (60);
         host.events.clear();
     }

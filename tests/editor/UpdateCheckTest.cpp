@@ -132,6 +132,10 @@ TEST (UpdateCheck, AServerThatNeverAnswersIsGivenUpAfterAboutASecondWhileTheWind
 {
     TestHttpServer server (0);
     KalvorenAudioProcessor processor;
+    // Started first, so that it counts through the whole check however late this thread
+    // sees the request arrive on a busy machine.
+    CountingTimer timer;
+    timer.startTimer (50);
     KalvorenAudioProcessorEditor editor (processor, server.site());
     const auto start = juce::Time::getMillisecondCounter();
     editor.addToDesktop (0);
@@ -140,9 +144,6 @@ TEST (UpdateCheck, AServerThatNeverAnswersIsGivenUpAfterAboutASecondWhileTheWind
     // The constructor has returned although the request is still waiting for its answer.
     EXPECT_EQ (server.closedCount(), 0);
     ASSERT_TRUE (pumpUntil ([&] { return server.receivedCount() == 1; }));
-
-    CountingTimer timer;
-    timer.startTimer (50);
     ASSERT_TRUE (pumpUntil ([&] { return server.closedCount() == 1; }, 20000));
     const auto waited = (int) (juce::Time::getMillisecondCounter() - start);
 
