@@ -45,20 +45,35 @@ void LevelStatistics::restartOutput()
     samplesOverFullScale = 0;
 }
 
-void LevelStatistics::Hops::add (const juce::AudioBuffer<float>& buffer, int channels, int numSamples, int hopLength)
+void LevelStatistics::Hops::add (const juce::AudioBuffer<float>& buffer, int channels, int numSamples, int samplesPerHop)
 {
     for (int channel = 0; channel < channels; ++channel)
         peak = juce::jmax (peak, buffer.getMagnitude (channel, 0, numSamples));
 
-    for (int i = 0; i < numSamples; ++i)
+    // Channel by channel up to each hop boundary, in four running sums the compiler can vectorise.
+    for (int start = 0; start < numSamples;)
     {
+        const int length = juce::jmin (numSamples - start, samplesPerHop - samplesInHop);
+
         for (int channel = 0; channel < channels; ++channel)
         {
-            const double value = buffer.getSample (channel, i);
-            sum += value * value;
+            const float* samples = buffer.getReadPointer (channel, start);
+            double partial[4] = {};
+            int i = 0;
+
+            for (; i + 4 <= length; i += 4)
+                for (int lane = 0; lane < 4; ++lane)
+                    partial[lane] += (double) samples[i + lane] * (double) samples[i + lane];
+
+            for (; i < length; ++i)
+                partial[0] += (double) samples[i] * (double) samples[i];
+
+            sum += (partial[0] + partial[1]) + (partial[2] + partial[3]);
         }
 
-        if (++samplesInHop == hopLength)
+        start += length;
+
+        if ((samplesInHop += length) == samplesPerHop)
             finish();
     }
 }

@@ -66,7 +66,7 @@ private:
         int samplesInHop = 0, lastHopLength = 0;
         float peak = 0.0f;
 
-        void add (const juce::AudioBuffer<float>& buffer, int channels, int numSamples, int hopLength);
+        void add (const juce::AudioBuffer<float>& buffer, int channels, int numSamples, int samplesPerHop);
         void finish();
     };
 
