@@ -1,5 +1,6 @@
 #include "FileJob.h"
 
+#include "BackgroundMeasurement.h"
 #include "FileMeasurements.h"
 #include "LevelPlot.h"
 #include "LoudnessSearch.h"
@@ -184,15 +185,21 @@ juce::Result FileJob::rideToFile (Sources& sources,
         return result;
 
     // The input is measured here, the one time it streams past.
-    const auto measure = [&] (const juce::AudioBuffer<float>& input, const juce::AudioBuffer<float>& output, int numSamples)
-    {
-        measurements.addInput (input, numSamples);
-        riddenLoudness->add (output, numSamples);
-    };
+    BackgroundMeasurement background (target.channels,
+                                      true,
+                                      measuringChunkLength,
+                                      [&] (const juce::AudioBuffer<float>& input, const juce::AudioBuffer<float>& output, int numSamples)
+                                      {
+                                          measurements.addInput (input, numSamples);
+                                          riddenLoudness->add (output, numSamples);
+                                      });
+    const auto measure = [&background] (const juce::AudioBuffer<float>& input, const juce::AudioBuffer<float>& output, int numSamples)
+    { background.add (input, output, numSamples); };
 
     if (auto result = ride (*writer, sources, session, measure, rideShareOfProgress); result.failed())
         return result;
 
+    background.finish();
     measurements.finishInput();
     riddenLoudness->finish();
     riddenFigures = riddenLoudness->getFigures();
@@ -348,10 +355,16 @@ juce::Result FileJob::deliverOnce (const Sources& sources,
         return result;
 
     SampleQuantiser quantiser (target.bitDepth);
+    BackgroundMeasurement background (
+        target.channels,
+        false,
+        measuringChunkLength,
+        [&measurements] (const juce::AudioBuffer<float>&, const juce::AudioBuffer<float>& output, int numSamples)
+        { measurements.addOutput (output, numSamples); });
 
     const auto measureAndWrite = [&] (const juce::AudioBuffer<float>& output, int numSamples)
     {
-        measurements.addOutput (output, numSamples);
+        background.add (output, output, numSamples);
 
         if (! quantiser.write (*writer, output, target.channels, numSamples))
             return juce::Result::fail ("write error in " + target.output.getParentDirectory().getFullPathName() + " (disk full?)");
@@ -364,6 +377,7 @@ juce::Result FileJob::deliverOnce (const Sources& sources,
     if (auto result = replay (ridden, delivery, measureAndWrite, progressFrom, progressTo, limiter); result.failed())
         return result;
 
+    background.finish();
     measurements.finishOutput();
 
     if (limiter.has_value())
@@ -398,14 +412,14 @@ juce::Result FileJob::replay (const juce::File& ridden,
     // The limiter's output runs behind its input: read that far ahead, then silence.
     const int latency = limiter.has_value() ? limiter->getLatency() : 0;
     const SampleQuantiser quantiser (target.bitDepth);
-    juce::AudioBuffer<float> wet (channels, plan.blockSize);
+    juce::AudioBuffer<float> wet (channels, replayBlockSize);
 
-    for (juce::int64 position = 0; position < target.length + latency; position += plan.blockSize)
+    for (juce::int64 position = 0; position < target.length + latency; position += replayBlockSize)
     {
         if (cancelRequested.load())
             return juce::Result::fail ("interrupted");
 
-        const int length = (int) juce::jmin ((juce::int64) plan.blockSize, target.length + latency - position);
+        const int length = (int) juce::jmin ((juce::int64) replayBlockSize, target.length + latency - position);
         const int readable = (int) juce::jlimit ((juce::int64) 0, (juce::int64) length, target.length - position);
         wet.clear();
 

@@ -63,6 +63,11 @@ public:
 private:
     /** The ride takes the most time; writing the output with its gain the rest. */
     static constexpr double rideShareOfProgress = 0.75;
+    /** The plug-in takes the blocks a host would give it; the gain and the limiter take any,
+        and larger ones read the ridden file in fewer, larger pieces. */
+    static constexpr int replayBlockSize = 16384;
+    /** Measuring runs beside the rest, about a second behind it. */
+    static constexpr int measuringChunkLength = 32768;
 
     using Measure = std::function<void (const juce::AudioBuffer<float>& input, const juce::AudioBuffer<float>& output, int numSamples)>;
     /** Takes the next stretch of the delivered output. */
