@@ -8,25 +8,12 @@
 # KALVOREN_BENCH_CORE (1): the core both tools are pinned to.
 # KALVOREN_BENCH_MINUTES (10): the length of the long stereo file.
 set -euo pipefail
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-tool=${1:-$root/build/release/tools/render/kalvoren-render}
-core=${KALVOREN_BENCH_CORE:-1}
-minutes=${KALVOREN_BENCH_MINUTES:-10}
-
-if [ ! -x "$tool" ]; then
-    "$root/scripts/build.sh" release kalvoren-render Kalvoren_VST
-fi
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-# The spoken demo material (48 kHz mono), the same as a 44.1 kHz 24-bit stereo interview,
-# and a long stereo 48 kHz programme made of it.
-"$root/scripts/make-demo-audio.sh" "$work/speech.wav"
+default_tool=${1:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/build/release/tools/render/kalvoren-render}
+tool=$default_tool
+# shellcheck source=bench/loudness/material.sh
+. "$(dirname "${BASH_SOURCE[0]}")/material.sh"
+# The same speech as a 44.1 kHz 24-bit stereo interview.
 sox "$work/speech.wav" -r 44100 -b 24 -c 2 "$work/interview.wav" remix 1 1v0.7
-seconds=$(soxi -D "$work/speech.wav")
-repeats=$(awk -v s="$seconds" -v m="$minutes" 'BEGIN { print int(m * 60 / s) }')
-sox "$work/speech.wav" -c 2 "$work/long.wav" remix 1 1v0.8 repeat "$repeats"
 
 now() { date +%s.%N; }
 

@@ -2,6 +2,8 @@
 #include "LoudnessSignals.h"
 #include "LoudnessTarget.h"
 
+#include <ebur128.h>
+
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -148,6 +150,53 @@ TEST (LoudnessMeter, BlockSizeChangesNothing)
     meter->add (audio, audio.getNumSamples());
     meter->finish();
     EXPECT_EQ (meter->getShortTermHistory().size(), 71u); // 70 full hops and a partial one
+}
+
+// The short-term curve is built from libebur128's 100 ms readings; it must be what libebur128
+// reads over the whole 3 s at every hop, through silence, and at a rate without whole 100 ms.
+TEST (LoudnessMeter, ShortTermIsLibebur128sReadingAtEveryHop)
+{
+    for (const auto& [channels, sampleRate] : { std::pair (2, 48000.0), std::pair (1, 44100.0), std::pair (2, 11025.0) })
+    {
+        auto audio = LoudnessSignals::pinkNoise (channels, sampleRate, 8.05, -20.0, 5);
+        audio.clear ((int) (2.0 * sampleRate), (int) (3.5 * sampleRate));
+        audio.applyGain ((int) (6.0 * sampleRate), audio.getNumSamples() - (int) (6.0 * sampleRate), 4.0f);
+
+        auto meter = LoudnessMeter::create (channels, sampleRate);
+        auto* reference = ebur128_init ((unsigned int) channels, (unsigned long) sampleRate, EBUR128_MODE_S);
+        const int hop = juce::roundToInt (sampleRate * LevelStatistics::hopSeconds);
+        std::vector<float> interleaved;
+        std::vector<double> expected;
+
+        for (int start = 0; start < audio.getNumSamples(); start += hop)
+        {
+            const int length = juce::jmin (hop, audio.getNumSamples() - start);
+            interleaved.resize ((size_t) (length * channels));
+
+            for (int i = 0; i < length; ++i)
+                for (int channel = 0; channel < channels; ++channel)
+                    interleaved[(size_t) (i * channels + channel)] = audio.getSample (channel, start + i);
+
+            ebur128_add_frames_float (reference, interleaved.data(), (size_t) length);
+            double loudness = 0.0;
+            ebur128_loudness_shortterm (reference, &loudness);
+            expected.push_back (loudness);
+        }
+
+        ebur128_destroy (&reference);
+        meter->add (audio, audio.getNumSamples());
+        meter->finish();
+        const auto& history = meter->getShortTermHistory();
+        ASSERT_EQ (history.size(), expected.size()) << sampleRate;
+
+        for (size_t i = 0; i < expected.size(); ++i)
+        {
+            if (std::isinf (expected[i]))
+                EXPECT_TRUE (std::isinf (history[i]) && history[i] < 0.0f) << sampleRate << " Hz, hop " << i;
+            else
+                EXPECT_NEAR (history[i], expected[i], 1.0e-4) << sampleRate << " Hz, hop " << i;
+        }
+    }
 }
 
 TEST (LoudnessMeter, SilenceHasNoLoudness)

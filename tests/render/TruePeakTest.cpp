@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 namespace
 {
@@ -172,6 +173,21 @@ TEST (TruePeakLimiter, LeavesMaterialBelowTheCeilingUntouchedAndAligned)
     }
 }
 
+// After a peak the gain recovers all the way: the material after it comes out exactly as it
+// went in, not a hair quieter.
+TEST (TruePeakLimiter, RecoversToExactlyUnityAfterAPeak)
+{
+    auto audio = LoudnessSignals::sine (2, 48000.0, 3.0, 440.0, -12.0);
+    audio.setSample (0, 24000, 1.0f);
+    const auto limited = limit (audio, 48000.0, -6.0, 512);
+
+    ASSERT_LT (std::abs (limited.getSample (0, 24000)), 0.6f);
+
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 2 * 48000; i < audio.getNumSamples(); ++i)
+            ASSERT_EQ (limited.getSample (channel, i), audio.getSample (channel, i)) << "channel " << channel << ", sample " << i;
+}
+
 // Channels are linked: a peak in one channel lowers both alike, so the stereo image holds.
 TEST (TruePeakLimiter, LinksTheChannels)
 {
@@ -184,4 +200,43 @@ TEST (TruePeakLimiter, LinksTheChannels)
             ASSERT_NEAR (limited.getSample (1, i) / audio.getSample (1, i), limited.getSample (0, i) / audio.getSample (0, i), 1.0e-3) << i;
 
     EXPECT_LT (std::abs (limited.getSample (1, 24000)), std::abs (audio.getSample (1, 24000)));
+}
+
+// The limiter rests between peaks and passes quiet stretches through in bulk: what comes out,
+// and what it reports, must not depend on where the blocks cut the stretches.
+TEST (TruePeakLimiter, RestingBetweenPeaksChangesNothingWhateverTheBlockSize)
+{
+    const auto audio = clicks (2, 48000.0, 2.05);
+    std::optional<juce::AudioBuffer<float>> firstOutput;
+    std::vector<float> firstHistory;
+
+    for (int blockSize : { 1, 37, 512, 65536 })
+    {
+        TruePeakLimiter limiter (2, 48000.0, -1.0);
+        juce::AudioBuffer<float> padded (2, audio.getNumSamples() + limiter.getLatency());
+        padded.clear();
+
+        for (int channel = 0; channel < 2; ++channel)
+            padded.copyFrom (channel, 0, audio, channel, 0, audio.getNumSamples());
+
+        inBlocks (padded, blockSize, [&] (juce::AudioBuffer<float>& block, int length) { limiter.process (block, length); });
+
+        EXPECT_EQ (limiter.getWork().samples, audio.getNumSamples()) << "block size " << blockSize;
+        EXPECT_GT (limiter.getWork().largestReductionDb, 1.0) << "block size " << blockSize;
+        ASSERT_EQ (limiter.getReductionHistory().size(), 20u) << "block size " << blockSize; // whole 100 ms hops
+
+        if (! firstOutput.has_value())
+        {
+            firstOutput = padded;
+            firstHistory = limiter.getReductionHistory();
+            continue;
+        }
+
+        EXPECT_EQ (limiter.getReductionHistory(), firstHistory) << "block size " << blockSize;
+
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < padded.getNumSamples(); ++i)
+                ASSERT_EQ (padded.getSample (channel, i), firstOutput->getSample (channel, i))
+                    << "block size " << blockSize << ", sample " << i;
+    }
 }

@@ -1,5 +1,6 @@
 #include "FileJob.h"
 
+#include "BackgroundMeasurement.h"
 #include "FileMeasurements.h"
 #include "LevelPlot.h"
 #include "LoudnessSearch.h"
@@ -67,6 +68,7 @@ juce::Result FileJob::render()
         return result;
 
     measurements->finish();
+    progress = 1.0;
 
     const double renderSeconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
     speed = (double) target.length / target.sampleRate / juce::jmax (renderSeconds, 1.0e-6);
@@ -144,7 +146,12 @@ juce::Result FileJob::renderDirect (Sources& sources, PluginSession& session, Fi
     const auto measureBoth = [&measurements] (const juce::AudioBuffer<float>& input, const juce::AudioBuffer<float>& output, int numSamples)
     { measurements.add (input, output, numSamples); };
 
-    return ride (*writer, sources, session, measureBoth, 1.0);
+    if (auto result = ride (*writer, sources, session, measureBoth, 1.0); result.failed())
+        return result;
+
+    measurements.finishInput();
+    measurements.finishOutput();
+    return juce::Result::ok();
 }
 
 juce::Result
@@ -154,23 +161,17 @@ juce::Result
                                       juce::TemporaryFile::useHiddenFile);
     LoudnessMeter::Figures riddenFigures;
 
-    if (auto result = rideToFile (sources, session, ridden.getFile(), riddenFigures); result.failed())
+    if (auto result = rideToFile (sources, session, measurements, ridden.getFile(), riddenFigures); result.failed())
         return result;
 
-    Delivery delivery;
-
-    if (auto result = chooseDelivery (ridden.getFile(), riddenFigures, delivery); result.failed())
-        return result;
-
-    std::unique_ptr<juce::AudioFormatWriter> writer;
-
-    if (auto result = createWriter (destination, target.formatName, target.bitDepth, metadataFor (sources), writer); result.failed())
-        return result;
-
-    return deliver (*writer, *sources.input, ridden.getFile(), delivery, measurements);
+    return deliver (sources, ridden.getFile(), riddenFigures, measurements, destination);
 }
 
-juce::Result FileJob::rideToFile (Sources& sources, PluginSession& session, const juce::File& ridden, LoudnessMeter::Figures& riddenFigures)
+juce::Result FileJob::rideToFile (Sources& sources,
+                                  PluginSession& session,
+                                  FileMeasurements& measurements,
+                                  const juce::File& ridden,
+                                  LoudnessMeter::Figures& riddenFigures)
 {
     const auto riddenLoudness = LoudnessMeter::create (target.channels, target.sampleRate, LoudnessMeter::Scope::integratedAndPeak);
 
@@ -183,61 +184,66 @@ juce::Result FileJob::rideToFile (Sources& sources, PluginSession& session, cons
     if (auto result = createWriter (ridden, "wav", 32, {}, writer); result.failed())
         return result;
 
-    const auto measureRidden = [&riddenLoudness] (const juce::AudioBuffer<float>&, const juce::AudioBuffer<float>& output, int numSamples)
-    { riddenLoudness->add (output, numSamples); };
+    // The input is measured here, the one time it streams past.
+    BackgroundMeasurement background (target.channels,
+                                      true,
+                                      measuringChunkLength,
+                                      [&] (const juce::AudioBuffer<float>& input, const juce::AudioBuffer<float>& output, int numSamples)
+                                      {
+                                          measurements.addInput (input, numSamples);
+                                          riddenLoudness->add (output, numSamples);
+                                      });
+    const auto measure = [&background] (const juce::AudioBuffer<float>& input, const juce::AudioBuffer<float>& output, int numSamples)
+    { background.add (input, output, numSamples); };
 
-    if (auto result = ride (*writer, sources, session, measureRidden, rideShareOfProgress); result.failed())
+    if (auto result = ride (*writer, sources, session, measure, rideShareOfProgress); result.failed())
         return result;
 
+    background.finish();
+    measurements.finishInput();
     riddenLoudness->finish();
     riddenFigures = riddenLoudness->getFigures();
     return juce::Result::ok();
 }
 
-juce::Result FileJob::chooseDelivery (const juce::File& ridden, const LoudnessMeter::Figures& riddenFigures, Delivery& delivery)
+juce::Result FileJob::deliver (const Sources& sources,
+                               const juce::File& ridden,
+                               const LoudnessMeter::Figures& riddenFigures,
+                               FileMeasurements& measurements,
+                               const juce::File& destination)
 {
     if (! target.limiterCeilingDbtp.has_value())
     {
         loudness.targetGain = plan.loudness->gainFor (riddenFigures);
-        delivery.gainDb = loudness.targetGain->gainDb;
-        return juce::Result::ok();
+        return deliverOnce (sources, ridden, { loudness.targetGain->gainDb, {} }, measurements, destination, progress.load(), 1.0);
     }
 
     const auto goal = plan.loudness.has_value() ? std::optional<double> (plan.loudness->integratedLufs) : std::nullopt;
     LoudnessSearch search (goal, *target.limiterCeilingDbtp, riddenFigures);
+    std::optional<Delivery> written;
 
-    // Each measuring pass takes half of what is left of the progress bar before the last.
-    for (double share = 0.5; ! search.isSettled(); share *= 0.5)
+    // Every pass writes the output and measures it; the search moves the gain until a pass
+    // lands on the target, so the output written last is the one to keep. Each pass takes
+    // half of what is left of the progress bar.
+    for (double share = 0.5;; share *= 0.5)
     {
-        const auto meter = LoudnessMeter::create (target.channels, target.sampleRate, LoudnessMeter::Scope::integratedAndPeak);
+        const Delivery wanted { search.getGainDb(), search.getLimiterCeilingDbtp() };
 
-        if (meter == nullptr)
-            return juce::Result::fail ("out of memory");
+        if (written == wanted)
+            break;
 
-        const auto measure = [&meter] (const juce::AudioBuffer<float>& output, juce::int64, int numSamples)
-        {
-            meter->add (output, numSamples);
-            return juce::Result::ok();
-        };
-        const auto from = rideShareOfProgress + (1.0 - rideShareOfProgress) * (1.0 - 2.0 * share);
+        const auto from = progress.load();
 
-        std::optional<TruePeakLimiter> limiter;
-
-        if (auto result = replay (ridden,
-                                  { search.getGainDb(), search.getLimiterCeilingDbtp() },
-                                  measure,
-                                  from,
-                                  from + (1.0 - rideShareOfProgress) * share,
-                                  limiter);
+        if (auto result = deliverOnce (sources, ridden, wanted, measurements, destination, from, from + (1.0 - from) * share);
             result.failed())
             return result;
 
-        meter->finish();
-        search.take (meter->getFigures());
-    }
+        written = wanted;
+        ++loudness.passes;
 
-    delivery = { search.getGainDb(), search.getLimiterCeilingDbtp() };
-    loudness.passes = search.getPasses();
+        if (! search.isSettled())
+            search.take (measurements.getOutputLoudness().getFigures());
+    }
 
     if (plan.loudness.has_value())
         loudness.targetGain = search.getGain();
@@ -328,39 +334,56 @@ juce::Result
     return juce::Result::ok();
 }
 
-juce::Result FileJob::deliver (juce::AudioFormatWriter& writer,
-                               juce::AudioFormatReader& input,
-                               const juce::File& ridden,
-                               const Delivery& delivery,
-                               FileMeasurements& measurements)
+juce::Result FileJob::deliverOnce (const Sources& sources,
+                                   const juce::File& ridden,
+                                   const Delivery& delivery,
+                                   FileMeasurements& measurements,
+                                   const juce::File& destination,
+                                   double progressFrom,
+                                   double progressTo)
 {
+    if (! measurements.restartOutput())
+        return juce::Result::fail ("out of memory");
+
+    // A pass replaces what the one before it wrote.
+    if (! destination.deleteFile())
+        return juce::Result::fail ("cannot write " + destination.getFullPathName());
+
+    std::unique_ptr<juce::AudioFormatWriter> writer;
+
+    if (auto result = createWriter (destination, target.formatName, target.bitDepth, metadataFor (sources), writer); result.failed())
+        return result;
+
     SampleQuantiser quantiser (target.bitDepth);
-    juce::AudioBuffer<float> dry (target.channels, plan.blockSize);
+    BackgroundMeasurement background (
+        target.channels,
+        false,
+        measuringChunkLength,
+        [&measurements] (const juce::AudioBuffer<float>&, const juce::AudioBuffer<float>& output, int numSamples)
+        { measurements.addOutput (output, numSamples); });
 
-    const auto measureAndWrite = [&] (const juce::AudioBuffer<float>& output, juce::int64 position, int numSamples)
+    const auto measureAndWrite = [&] (const juce::AudioBuffer<float>& output, int numSamples)
     {
-        if (! input.read (dry.getArrayOfWritePointers(), target.channels, position, numSamples))
-            return juce::Result::fail ("read error in " + target.input.getFullPathName());
+        background.add (output, output, numSamples);
 
-        measurements.add (dry, output, numSamples);
-
-        if (! quantiser.write (writer, output, target.channels, numSamples))
+        if (! quantiser.write (*writer, output, target.channels, numSamples))
             return juce::Result::fail ("write error in " + target.output.getParentDirectory().getFullPathName() + " (disk full?)");
 
         return juce::Result::ok();
     };
 
-    const double from = progress.load();
     std::optional<TruePeakLimiter> limiter;
 
-    if (auto result = replay (ridden, delivery, measureAndWrite, from, 1.0, limiter); result.failed())
+    if (auto result = replay (ridden, delivery, measureAndWrite, progressFrom, progressTo, limiter); result.failed())
         return result;
+
+    background.finish();
+    measurements.finishOutput();
 
     if (limiter.has_value())
     {
         loudness.limiter = limiter->getWork();
         loudness.limiterReduction = limiter->getReductionHistory();
-        ++loudness.passes;
     }
 
     return juce::Result::ok();
@@ -389,14 +412,14 @@ juce::Result FileJob::replay (const juce::File& ridden,
     // The limiter's output runs behind its input: read that far ahead, then silence.
     const int latency = limiter.has_value() ? limiter->getLatency() : 0;
     const SampleQuantiser quantiser (target.bitDepth);
-    juce::AudioBuffer<float> wet (channels, plan.blockSize);
+    juce::AudioBuffer<float> wet (channels, replayBlockSize);
 
-    for (juce::int64 position = 0; position < target.length + latency; position += plan.blockSize)
+    for (juce::int64 position = 0; position < target.length + latency; position += replayBlockSize)
     {
         if (cancelRequested.load())
             return juce::Result::fail ("interrupted");
 
-        const int length = (int) juce::jmin ((juce::int64) plan.blockSize, target.length + latency - position);
+        const int length = (int) juce::jmin ((juce::int64) replayBlockSize, target.length + latency - position);
         const int readable = (int) juce::jlimit ((juce::int64) 0, (juce::int64) length, target.length - position);
         wet.clear();
 
@@ -416,7 +439,7 @@ juce::Result FileJob::replay (const juce::File& ridden,
         juce::AudioBuffer<float> delivered (wet.getArrayOfWritePointers(), channels, early, length - early);
         quantiser.quantise (delivered, channels, length - early);
 
-        if (auto result = take (delivered, position + early - latency, length - early); result.failed())
+        if (auto result = take (delivered, length - early); result.failed())
             return result;
 
         progress = progressFrom + (progressTo - progressFrom) * (double) (position + length) / (double) (target.length + latency);

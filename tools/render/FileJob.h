@@ -14,10 +14,11 @@ class PluginSession;
 /**
     Renders one input file through its own plug-in instance into a temporary file beside
     the output, which replaces the output only once it is complete. With a loudness target
-    or the true-peak limiter the ride goes to a temporary float file first, is measured,
-    and is then written to the output through the target's gain and the limiter (after as
-    many measuring passes as the target takes), so no file is ever held in memory. Safe to
-    run on any thread while the message thread dispatches messages.
+    or the true-peak limiter the ride goes to a temporary float file first while the input
+    is measured; each pass over that file then writes the output through the target's gain
+    and the limiter and measures it, until the target is reached, so the file kept is the
+    one measured and no file is ever held in memory. Safe to run on any thread while the
+    message thread dispatches messages.
 */
 class FileJob
 {
@@ -62,10 +63,15 @@ public:
 private:
     /** The ride takes the most time; writing the output with its gain the rest. */
     static constexpr double rideShareOfProgress = 0.75;
+    /** The plug-in takes the blocks a host would give it; the gain and the limiter take any,
+        and larger ones read the ridden file in fewer, larger pieces. */
+    static constexpr int replayBlockSize = 16384;
+    /** Measuring runs beside the rest, about a second behind it. */
+    static constexpr int measuringChunkLength = 32768;
 
     using Measure = std::function<void (const juce::AudioBuffer<float>& input, const juce::AudioBuffer<float>& output, int numSamples)>;
-    /** Takes one stretch of the delivered output, which starts at `position`. */
-    using Take = std::function<juce::Result (const juce::AudioBuffer<float>& output, juce::int64 position, int numSamples)>;
+    /** Takes the next stretch of the delivered output. */
+    using Take = std::function<juce::Result (const juce::AudioBuffer<float>& output, int numSamples)>;
 
     struct Sources
     {
@@ -77,6 +83,11 @@ private:
     {
         double gainDb = 0.0;
         std::optional<double> limiterCeilingDbtp;
+
+        bool operator== (const Delivery& other) const noexcept
+        {
+            return gainDb == other.gainDb && limiterCeilingDbtp == other.limiterCeilingDbtp;
+        }
     };
 
     juce::Result render();
@@ -84,14 +95,22 @@ private:
     juce::Result startSession (std::unique_ptr<PluginSession>&);
     juce::Result renderDirect (Sources&, PluginSession&, FileMeasurements&, const juce::File& destination);
     juce::Result renderInTwoStages (Sources&, PluginSession&, FileMeasurements&, const juce::File& destination);
-    juce::Result rideToFile (Sources&, PluginSession&, const juce::File& ridden, LoudnessMeter::Figures& riddenFigures);
-    juce::Result chooseDelivery (const juce::File& ridden, const LoudnessMeter::Figures& riddenFigures, Delivery&);
+    juce::Result rideToFile (Sources&, PluginSession&, FileMeasurements&, const juce::File& ridden, LoudnessMeter::Figures& riddenFigures);
     juce::Result ride (juce::AudioFormatWriter& writer, Sources&, PluginSession& session, const Measure& measure, double progressShare);
-    juce::Result deliver (juce::AudioFormatWriter& writer,
-                          juce::AudioFormatReader& input,
+    /** Writes the output from the ridden file in as many passes as the loudness target takes. */
+    juce::Result deliver (const Sources&,
                           const juce::File& ridden,
-                          const Delivery&,
-                          FileMeasurements& measurements);
+                          const LoudnessMeter::Figures& riddenFigures,
+                          FileMeasurements&,
+                          const juce::File& destination);
+    /** One pass: the ridden file through the delivery's gain and limiter into the destination, measured. */
+    juce::Result deliverOnce (const Sources&,
+                              const juce::File& ridden,
+                              const Delivery&,
+                              FileMeasurements&,
+                              const juce::File& destination,
+                              double progressFrom,
+                              double progressTo);
     /** Plays the ridden file through the delivery's gain and limiter (left in `limiter`) into `take`. */
     juce::Result replay (const juce::File& ridden,
                          const Delivery&,

@@ -12,11 +12,12 @@ std::unique_ptr<FileMeasurements> FileMeasurements::create (int channels, double
 }
 
 FileMeasurements::FileMeasurements (int channelsToMeasure,
-                                    double sampleRate,
+                                    double rate,
                                     std::unique_ptr<LoudnessMeter> input,
                                     std::unique_ptr<LoudnessMeter> output)
     : channels (channelsToMeasure)
-    , levels (sampleRate)
+    , sampleRate (rate)
+    , levels (rate)
     , inputLoudness (std::move (input))
     , outputLoudness (std::move (output))
 {
@@ -24,16 +25,39 @@ FileMeasurements::FileMeasurements (int channelsToMeasure,
 
 void FileMeasurements::add (const juce::AudioBuffer<float>& input, const juce::AudioBuffer<float>& output, int numSamples)
 {
-    levels.add (input, output, channels, numSamples);
+    addInput (input, numSamples);
+    addOutput (output, numSamples);
+}
+
+void FileMeasurements::addInput (const juce::AudioBuffer<float>& input, int numSamples)
+{
+    levels.addInput (input, channels, numSamples);
     inputNonFinite.add (input, channels, numSamples);
-    outputNonFinite.add (output, channels, numSamples);
     inputLoudness->add (input, numSamples);
+}
+
+void FileMeasurements::addOutput (const juce::AudioBuffer<float>& output, int numSamples)
+{
+    levels.addOutput (output, channels, numSamples);
+    outputNonFinite.add (output, channels, numSamples);
     outputLoudness->add (output, numSamples);
 }
 
-void FileMeasurements::finish()
+void FileMeasurements::finishInput() { inputLoudness->finish(); }
+
+void FileMeasurements::finishOutput() { outputLoudness->finish(); }
+
+bool FileMeasurements::restartOutput()
 {
-    levels.finish();
-    inputLoudness->finish();
-    outputLoudness->finish();
+    auto fresh = LoudnessMeter::create (channels, sampleRate);
+
+    if (fresh == nullptr)
+        return false;
+
+    outputLoudness = std::move (fresh);
+    outputNonFinite = {};
+    levels.restartOutput();
+    return true;
 }
+
+void FileMeasurements::finish() { levels.finish(); }

@@ -11,67 +11,113 @@ LevelStatistics::LevelStatistics (double sampleRate)
 
 double LevelStatistics::toDecibels (double meanSquare) { return meanSquare > 1.0e-20 ? 10.0 * std::log10 (meanSquare) : -200.0; }
 
-void LevelStatistics::add (const juce::AudioBuffer<float>& input, const juce::AudioBuffer<float>& output, int channels, int numSamples)
+void LevelStatistics::add (const juce::AudioBuffer<float>& inputBlock,
+                           const juce::AudioBuffer<float>& outputBlock,
+                           int channels,
+                           int numSamples)
+{
+    addInput (inputBlock, channels, numSamples);
+    addOutput (outputBlock, channels, numSamples);
+}
+
+void LevelStatistics::addInput (const juce::AudioBuffer<float>& inputBlock, int channels, int numSamples)
+{
+    input.add (inputBlock, channels, numSamples, hopLength);
+}
+
+void LevelStatistics::addOutput (const juce::AudioBuffer<float>& outputBlock, int channels, int numSamples)
 {
     for (int channel = 0; channel < channels; ++channel)
     {
-        inputPeak = juce::jmax (inputPeak, input.getMagnitude (channel, 0, numSamples));
-        outputPeak = juce::jmax (outputPeak, output.getMagnitude (channel, 0, numSamples));
-
-        const float* out = output.getReadPointer (channel);
+        const float* out = outputBlock.getReadPointer (channel);
 
         for (int i = 0; i < numSamples; ++i)
             if (std::abs (out[i]) > 1.0f)
                 ++samplesOverFullScale;
     }
 
-    for (int i = 0; i < numSamples; ++i)
+    output.add (outputBlock, channels, numSamples, hopLength);
+}
+
+void LevelStatistics::restartOutput()
+{
+    output = {};
+    samplesOverFullScale = 0;
+}
+
+void LevelStatistics::Hops::add (const juce::AudioBuffer<float>& buffer, int channels, int numSamples, int samplesPerHop)
+{
+    for (int channel = 0; channel < channels; ++channel)
+        peak = juce::jmax (peak, buffer.getMagnitude (channel, 0, numSamples));
+
+    // Channel by channel up to each hop boundary, in four running sums the compiler can vectorise.
+    for (int start = 0; start < numSamples;)
     {
+        const int length = juce::jmin (numSamples - start, samplesPerHop - samplesInHop);
+
         for (int channel = 0; channel < channels; ++channel)
         {
-            const double in = input.getSample (channel, i);
-            const double out = output.getSample (channel, i);
-            inputHopSum += in * in;
-            outputHopSum += out * out;
+            const float* samples = buffer.getReadPointer (channel, start);
+            double partial[4] = {};
+            int i = 0;
+
+            for (; i + 4 <= length; i += 4)
+                for (int lane = 0; lane < 4; ++lane)
+                    partial[lane] += (double) samples[i + lane] * (double) samples[i + lane];
+
+            for (; i < length; ++i)
+                partial[0] += (double) samples[i] * (double) samples[i];
+
+            sum += (partial[0] + partial[1]) + (partial[2] + partial[3]);
         }
 
-        if (++samplesInHop == hopLength)
-            closeHop();
+        start += length;
+
+        if ((samplesInHop += length) == samplesPerHop)
+            finish();
     }
+}
+
+void LevelStatistics::Hops::finish()
+{
+    if (samplesInHop == 0)
+        return;
+
+    sums.push_back (sum);
+    lastHopLength = samplesInHop;
+    sum = 0.0;
+    samplesInHop = 0;
 }
 
 void LevelStatistics::finish()
 {
-    if (samplesInHop > 0)
-        closeHop();
-}
+    input.finish();
+    output.finish();
+    jassert (input.sums.size() == output.sums.size());
+    const auto hops = juce::jmin (input.sums.size(), output.sums.size());
+    points.clear();
 
-void LevelStatistics::closeHop()
-{
-    // Hops hold sums over all channels; levels are per-channel means, so stereo and mono agree.
-    inputHops.push_back (inputHopSum);
-    outputHops.push_back (outputHopSum);
-    inputHopSum = outputHopSum = 0.0;
-
-    const auto hops = inputHops.size();
-    const auto first = hops > (size_t) hopsPerWindow ? hops - (size_t) hopsPerWindow : 0;
-    double inputSum = 0.0, outputSum = 0.0;
-
-    for (auto hop = first; hop < hops; ++hop)
+    for (size_t hop = 1; hop <= hops; ++hop)
     {
-        inputSum += inputHops[hop];
-        outputSum += outputHops[hop];
+        // Hops hold sums over all channels; levels are per-channel means, so stereo and mono agree.
+        const auto first = hop > (size_t) hopsPerWindow ? hop - (size_t) hopsPerWindow : 0;
+        double inputSum = 0.0, outputSum = 0.0;
+
+        for (auto i = first; i < hop; ++i)
+        {
+            inputSum += input.sums[i];
+            outputSum += output.sums[i];
+        }
+
+        const int newest = hop == hops ? input.lastHopLength : hopLength;
+        const auto samples = (double) ((hop - first - 1) * (size_t) hopLength + (size_t) newest);
+        const double inputDb = toDecibels (inputSum / samples);
+        const double outputDb = toDecibels (outputSum / samples);
+        const bool audible = inputDb > silenceGateDb;
+
+        points.push_back (
+            { (double) hop * hopSeconds, inputDb, outputDb, audible ? outputDb - inputDb : std::numeric_limits<double>::quiet_NaN() });
     }
-
-    const auto samples = (double) ((hops - first - 1) * (size_t) hopLength + (size_t) samplesInHop);
-    samplesInHop = 0;
-
-    const double inputDb = toDecibels (inputSum / samples);
-    const double outputDb = toDecibels (outputSum / samples);
-    const bool audible = inputDb > silenceGateDb;
-
-    points.push_back (
-        { (double) hops * hopSeconds, inputDb, outputDb, audible ? outputDb - inputDb : std::numeric_limits<double>::quiet_NaN() });
 }
 
 double LevelStatistics::percentile (std::vector<double> values, double percent)
@@ -89,8 +135,8 @@ double LevelStatistics::percentile (std::vector<double> values, double percent)
 LevelStatistics::Summary LevelStatistics::summarise() const
 {
     Summary summary;
-    summary.inputPeakDb = juce::Decibels::gainToDecibels ((double) inputPeak, -200.0);
-    summary.outputPeakDb = juce::Decibels::gainToDecibels ((double) outputPeak, -200.0);
+    summary.inputPeakDb = juce::Decibels::gainToDecibels ((double) input.peak, -200.0);
+    summary.outputPeakDb = juce::Decibels::gainToDecibels ((double) output.peak, -200.0);
     summary.samplesOverFullScale = samplesOverFullScale;
 
     std::vector<double> inputs, outputs, gains;

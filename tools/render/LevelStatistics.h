@@ -41,7 +41,14 @@ public:
     /** Adds matching stretches of input and output, each with the file's channel count. */
     void add (const juce::AudioBuffer<float>& input, const juce::AudioBuffer<float>& output, int channels, int numSamples);
 
-    /** Counts a final partial hop; call once after the last add(). */
+    /** The input and the output may also arrive in passes of their own, the input first. */
+    void addInput (const juce::AudioBuffer<float>& input, int channels, int numSamples);
+    void addOutput (const juce::AudioBuffer<float>& output, int channels, int numSamples);
+
+    /** Forgets the output added so far, for another output of the same input. */
+    void restartOutput();
+
+    /** Counts a final partial hop and lays out the windows; call once after the last add. */
     void finish();
 
     const std::vector<Point>& getPoints() const noexcept { return points; }
@@ -51,13 +58,20 @@ public:
     static double toDecibels (double meanSquare);
 
 private:
-    void closeHop();
+    /** One signal's sums of squares over all channels in each hop, and its peak. */
+    struct Hops
+    {
+        std::vector<double> sums;
+        double sum = 0.0;
+        int samplesInHop = 0, lastHopLength = 0;
+        float peak = 0.0f;
+
+        void add (const juce::AudioBuffer<float>& buffer, int channels, int numSamples, int samplesPerHop);
+        void finish();
+    };
 
     int hopLength;
-    int samplesInHop = 0;
-    double inputHopSum = 0.0, outputHopSum = 0.0;
-    std::vector<double> inputHops, outputHops;
+    Hops input, output;
     std::vector<Point> points;
-    float inputPeak = 0.0f, outputPeak = 0.0f;
     juce::int64 samplesOverFullScale = 0;
 };

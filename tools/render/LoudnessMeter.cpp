@@ -44,6 +44,7 @@ LoudnessMeter::LoudnessMeter (std::unique_ptr<State> stateToUse, int channelsToM
     , channels (channelsToMeasure)
     , readsShortTerm (scope == Scope::everything)
     , hopLength (juce::jmax (1, juce::roundToInt (sampleRate * LevelStatistics::hopSeconds)))
+    , readsWholeHops ((juce::int64) hopLength * 1000 == (juce::int64) juce::roundToInt (sampleRate) * hopMilliseconds)
 {
 }
 
@@ -81,6 +82,13 @@ void LoudnessMeter::finish()
         readShortTerm();
 }
 
+namespace
+{
+// libebur128's conversions between a mean square and loudness (ITU-R BS.1770).
+double toLoudness (double energy) { return energy > 0.0 ? 10.0 * std::log10 (energy) - 0.691 : LoudnessMeter::nothingHeard; }
+double toEnergy (double loudness) { return std::isfinite (loudness) ? std::pow (10.0, (loudness + 0.691) / 10.0) : 0.0; }
+} // namespace
+
 void LoudnessMeter::addFrames (const juce::AudioBuffer<float>& buffer, int start, int numSamples)
 {
     // libebur128 takes interleaved frames.
@@ -99,11 +107,33 @@ void LoudnessMeter::addFrames (const juce::AudioBuffer<float>& buffer, int start
 
 void LoudnessMeter::readShortTerm()
 {
-    samplesInHop = 0;
     double loudness = nothingHeard;
-    ebur128_loudness_shortterm (state->meter, &loudness);
+
+    if (readsWholeHops && samplesInHop == hopLength)
+        loudness = shortTermOfWholeHops();
+    else
+        ebur128_loudness_shortterm (state->meter, &loudness);
+
+    samplesInHop = 0;
     shortTermHistory.push_back ((float) loudness);
     maxShortTermLufs = juce::jmax (maxShortTermLufs, loudness);
+}
+
+double LoudnessMeter::shortTermOfWholeHops()
+{
+    // The mean square of 3 s is the mean of its thirty 100 ms mean squares: reading only the
+    // newest 100 ms from libebur128 costs a thirtieth of having it read all 3 s every time.
+    double hopLoudness = nothingHeard;
+    ebur128_loudness_window (state->meter, (unsigned long) hopMilliseconds, &hopLoudness);
+    hopEnergies[(size_t) nextHop] = toEnergy (hopLoudness);
+    nextHop = (nextHop + 1) % hopsPerShortTerm;
+
+    double sum = 0.0;
+
+    for (const auto energy : hopEnergies)
+        sum += energy;
+
+    return toLoudness (sum / hopsPerShortTerm);
 }
 
 LoudnessMeter::Figures LoudnessMeter::getFigures() const

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "LevelStatistics.h"
 #include "TruePeakMeter.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <array>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -11,7 +13,8 @@
 /**
     EBU R128 loudness of one signal at its own sample rate and channel layout, measured by
     libebur128 as the signal streams past: integrated loudness, loudness range and the
-    short-term (3 s) loudness every 100 ms, the hops LevelStatistics uses too. True peak
+    short-term (3 s) loudness every 100 ms, the hops LevelStatistics uses too, as the mean
+    of libebur128's readings of the last thirty 100 ms. True peak
     comes from the tool's own TruePeakMeter, which skips the stretches that cannot beat the
     peak so far and so costs a fraction of libebur128's.
 */
@@ -60,13 +63,23 @@ private:
 
     void addFrames (const juce::AudioBuffer<float>& buffer, int start, int numSamples);
     void readShortTerm();
+    double shortTermOfWholeHops();
+
+    static constexpr int hopMilliseconds = (int) (LevelStatistics::hopSeconds * 1000.0 + 0.5);
+    static constexpr int hopsPerShortTerm = 3000 / hopMilliseconds; // the short-term window is 3 s
 
     std::unique_ptr<State> state;
     TruePeakMeter truePeak;
     const int channels;
     const bool readsShortTerm;
     const int hopLength;
+    /** Whether libebur128's 100 ms window is exactly one hop: at every rate with a whole
+        number of samples in 100 ms. */
+    const bool readsWholeHops;
     int samplesInHop = 0;
+    /** The mean square of the last hops, oldest overwritten first. */
+    std::array<double, hopsPerShortTerm> hopEnergies {};
+    int nextHop = 0;
     std::vector<float> interleaved;
     std::vector<float> shortTermHistory;
     double maxShortTermLufs = nothingHeard;

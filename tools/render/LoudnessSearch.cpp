@@ -32,14 +32,27 @@ void LoudnessSearch::take (const LoudnessMeter::Figures& delivered)
 {
     ++passes;
     reachedLufs = delivered.integratedLufs;
+    const bool withinCeiling = delivered.truePeakDbtp <= ceilingDbtp;
+    const double miss = goalLufs.has_value() ? std::abs (*goalLufs - delivered.integratedLufs) : 0.0;
+
+    if (withinCeiling && (! best.has_value() || miss < best->miss))
+        best = Pass { gainDb, limiterCeilingDbtp, delivered.integratedLufs, miss };
 
     if (passes >= maximumPasses)
     {
+        // Out of passes: the best one within the ceiling is delivered, written once more.
+        if (best.has_value())
+        {
+            gainDb = best->gainDb;
+            limiterCeilingDbtp = best->limiterCeilingDbtp;
+            reachedLufs = best->reachedLufs;
+        }
+
         settled = true;
         return;
     }
 
-    if (delivered.truePeakDbtp > ceilingDbtp)
+    if (! withinCeiling)
     {
         limiterCeilingDbtp -= delivered.truePeakDbtp - ceilingDbtp + 0.01;
         return;

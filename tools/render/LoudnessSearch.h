@@ -21,7 +21,8 @@ public:
     /** target: the loudness goal, or without one (nullopt integratedLufs) only the ceiling. */
     LoudnessSearch (std::optional<double> integratedLufs, double ceilingDbtp, const LoudnessMeter::Figures& ridden);
 
-    /** True once the current gain and limiter ceiling are the ones to deliver with. */
+    /** True once the current gain and limiter ceiling are the ones to deliver with: those of
+        the last pass taken, or, where the passes ran out, of the best one within the ceiling. */
     bool isSettled() const noexcept { return settled; }
 
     double getGainDb() const noexcept { return gainDb; }
@@ -41,4 +42,12 @@ private:
     bool measurable = false, heldByReduction = false, settled = false;
     int passes = 0;
     std::optional<std::pair<double, double>> previous; // gain, reached
+
+    /** The pass within the ceiling that came closest to the goal. */
+    struct Pass
+    {
+        double gainDb, limiterCeilingDbtp, reachedLufs, miss;
+    };
+
+    std::optional<Pass> best;
 };

@@ -40,6 +40,14 @@ public:
     const std::vector<float>& getReductionHistory() const noexcept { return reductionHistory; }
 
 private:
+    void processSample (float* const* samples, int index) noexcept;
+    /** True while the gain rests at exactly 1 with nothing loud within reach. */
+    bool isIdle() const noexcept;
+    /** How many samples from `start` on are too quiet to need any gain, at most as many as can be passed at once. */
+    int quietRun (const float* const* samples, int start, int end) const noexcept;
+    /** Passes that many quiet samples through, delayed, while idle. */
+    void passQuiet (float* const* samples, int start, int count) noexcept;
+    void closeHop() noexcept;
     float required (int newest) const noexcept;
     float lowestAhead (float required) noexcept;
 
