@@ -91,8 +91,7 @@ if ((failed)); then
 fi
 
 # The plug-ins' own test hosts, built for arm64, loading the aarch64 VST3, LV2 and CLAP builds
-# (the editor's tests, which drive windows and gain nothing from another processor, stay with the
-# x86-64 suite).
+# (not the CLAP editor's tests, which drive windows: the x86-64 suite runs those).
 KALVOREN_ARM64_TESTS=ON "$root/scripts/build.sh" arm64 KalvorenVst3Tests KalvorenFormatTests KalvorenClapTests
 tests=$root/build/arm64/tests
 onScreen=(xvfb-run -a -s "-screen 0 1920x1200x24")
