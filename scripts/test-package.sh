@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the Debian package and checks it as a user gets it: its files and control fields,
-# lintian, that apt finds every dependency for a fresh Debian system; then installs it on
-# this machine, uses what it installed, removes it and checks that nothing is left behind.
+# Builds the Debian package and checks it as a user gets it: its files, control fields and
+# lintian (scripts/check-package.sh), that apt finds every dependency for a fresh Debian
+# system; then installs it on this machine, uses what it installed, removes it and checks that
+# nothing is left behind.
 # Installing needs root or sudo (CI runs as root); a kalvoren package installed already is
 # left alone and the test stops.
 set -euo pipefail
@@ -24,9 +25,7 @@ installed && fail "a kalvoren package is installed already; remove it before run
 step "Building the package"
 package=$("$root/scripts/package-deb.sh")
 echo "$package"
-field() { dpkg-deb -f "$package" "$1"; }
-version=$(field Version)
-[[ $(basename "$package") == "kalvoren_${version}_$(field Architecture).deb" ]] || fail "package file name $package"
+version=$(dpkg-deb -f "$package" Version)
 
 scratch=$(mktemp -d)
 cleanup() {
@@ -35,49 +34,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-step "Files"
-dpkg-deb -c "$package" >"$scratch/contents"
-# "./usr/bin/kalvoren-render" style paths of the files (not the folders) the package installs.
-awk '$1 !~ /^d/ { sub(/^\./, "", $6); print $6 }' "$scratch/contents" | sort >"$scratch/files"
-cat "$scratch/files"
-for file in /usr/bin/kalvoren-render /usr/lib/vst/Kalvoren.so /usr/lib/clap/Kalvoren.clap \
-    /usr/lib/vst3/Kalvoren.vst3/Contents/x86_64-linux/Kalvoren.so \
-    /usr/lib/lv2/Kalvoren.lv2/Kalvoren.so /usr/lib/lv2/Kalvoren.lv2/manifest.ttl \
-    /usr/share/man/man1/kalvoren-render.1.gz /usr/share/bash-completion/completions/kalvoren-render \
-    /usr/share/doc/kalvoren/README.md.gz /usr/share/doc/kalvoren/copyright \
-    /usr/share/doc/kalvoren/changelog.Debian.gz; do
-    grep -qx "$file" "$scratch/files" || fail "the package lacks $file"
-done
-stray=$(grep -vE '^/usr/(bin/kalvoren-render|lib/vst/Kalvoren\.so|lib/clap/Kalvoren\.clap|lib/vst3/Kalvoren\.vst3/|lib/lv2/Kalvoren\.lv2/|share/man/man1/kalvoren-render\.1\.gz|share/bash-completion/completions/kalvoren-render|share/doc/kalvoren/)' "$scratch/files" || true)
-[[ -z "$stray" ]] || fail "unexpected files in the package: $stray"
-awk '$2 != "root/root"' "$scratch/contents" | grep . && fail "files not owned by root"
-grep -q '^-rwxr-xr-x .* \./usr/bin/kalvoren-render$' "$scratch/contents" || fail "/usr/bin/kalvoren-render is not executable"
-
-step "Control fields"
-dpkg-deb -f "$package" | tee "$scratch/control"
-[[ $(field Package) == kalvoren ]] || fail "package name $(field Package)"
+"$root/scripts/check-package.sh" "$package"
 [[ ${version%-*} == $(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$root/build/release/CMakeCache.txt") ]] ||
     fail "version $version is not the project's"
-for name in Maintainer Section Priority Installed-Size Depends Description; do
-    [[ -n $(field "$name") ]] || fail "control field $name is empty"
-done
-# Every library the binaries load comes from a package the control file depends on.
-depends=$(field Depends | sed 's/[,|]/\n/g' | sed 's/(.*)//; s/ //g' | sort -u)
-mkdir "$scratch/root"
-dpkg-deb -x "$package" "$scratch/root"
-find "$scratch/root" -type f \( -name '*.so' -o -name '*.clap' -o -path '*/usr/bin/*' \) -exec objdump -p {} + |
-    awk '$1 == "NEEDED" { print $2 }' | sort -u >"$scratch/needed"
-multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
-while read -r library; do
-    provider=$(dpkg -S "*/$multiarch/$library" 2>/dev/null | head -n 1 | cut -d: -f1)
-    [[ -n "$provider" ]] || fail "no installed package provides $library"
-    grep -qx "$provider" <<<"$depends" || fail "$library comes from $provider, which Depends does not name"
-done <"$scratch/needed"
-echo "Depends covers the $(wc -l <"$scratch/needed") libraries the binaries load"
-
-step "lintian"
-lintian --allow-root --fail-on error --tag-display-limit 0 "$package" || fail "lintian reports errors"
-echo "lintian: no errors"
+dpkg-deb -c "$package" >"$scratch/contents"
 
 step "Resolving the dependencies as on a fresh Debian system (apt, simulated)"
 "${sudo_cmd[@]}" apt-get -s -o Dir::State::status=/dev/null install "$package" >"$scratch/fresh" ||

@@ -14,6 +14,14 @@ set(ENV{PKG_CONFIG_PATH} "")
 
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 
-# The cross compiler's own C and C++ runtimes are in /usr/aarch64-linux-gnu; the dynamic
-# loader and the multiarch libraries are found from there and in /usr/lib/aarch64-linux-gnu.
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64 -L /usr/aarch64-linux-gnu)
+# Built programs run on Debian's arm64 C library where it is installed (libc6:arm64, as the
+# product's cross build installs it), as on an arm64 machine. The cross compiler's own loader in
+# /usr/aarch64-linux-gnu must not be used then: it would load that libc.so.6, a later build than
+# its own, through the shared loader cache, and the mismatched pair never returns from the first
+# pthread_create. Without the arm64 C library (the engine suite's machine) the cross compiler's
+# matched loader and runtimes serve.
+if(EXISTS /lib/ld-linux-aarch64.so.1)
+    set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64 -L /)
+else()
+    set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64 -L /usr/aarch64-linux-gnu)
+endif()

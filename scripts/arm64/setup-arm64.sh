@@ -14,7 +14,10 @@ if ! dpkg --print-foreign-architectures | grep -qx arm64; then
     "${sudo_cmd[@]}" dpkg --add-architecture arm64
 fi
 
+# libc6 and libstdc++6 are the C and C++ runtimes the built programs run on under qemu-user
+# (cmake/toolchains/aarch64-linux-gnu.cmake), as on an arm64 machine.
 libraries=(
+    libc6 libstdc++6
     libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev
     libxinerama-dev libxcursor-dev libxext-dev libgl-dev libcurl4-openssl-dev
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
