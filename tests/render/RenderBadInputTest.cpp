@@ -1,6 +1,9 @@
 #include "RenderFixture.h"
 #include "support/HostileXml.h"
 
+#include <string>
+#include <vector>
+
 namespace
 {
 struct BadInputCase
@@ -8,7 +11,9 @@ struct BadInputCase
     friend void PrintTo (const BadInputCase& testCase, std::ostream* stream) { *stream << testCase.name; }
 
     const char* name;
-    juce::StringArray arguments; // "@name" stands for a file in the scratch folder
+    // "@name" stands for a file in the scratch folder. Standard strings: the table lives until
+    // the process ends, after the framework's leak check, which would count framework strings.
+    std::vector<std::string> arguments;
     const char* expectedMessage;
 };
 
@@ -41,12 +46,15 @@ protected:
         }
     }
 
-    juce::StringArray resolve (const juce::StringArray& arguments) const
+    juce::StringArray resolve (const std::vector<std::string>& arguments) const
     {
         juce::StringArray resolved;
 
-        for (const auto& argument : arguments)
+        for (const auto& text : arguments)
+        {
+            const auto argument = juce::String::fromUTF8 (text.c_str());
             resolved.add (argument.startsWith ("@") ? file (argument.substring (1)).getFullPathName() : argument);
+        }
 
         return resolved;
     }

@@ -5,6 +5,8 @@
 #include "support/ProcessorRig.h"
 
 #include <array>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -65,7 +67,7 @@ struct EquivalenceCase
     const char* name;
     int channels;
     bool withSideChain;
-    juce::StringArray options;
+    std::vector<std::string> options; // standard strings: see RenderBadInputTest
     std::array<float, 4> values; // Level, Sense, Amount, Side Chain as the processor holds them
 };
 
@@ -95,7 +97,8 @@ TEST_P (RenderEquivalence, RenderedFileEqualsTheProcessorsOwnOutput)
         arguments.addArray ({ "--sidechain-file", file ("key.wav").getFullPathName() });
     }
 
-    arguments.addArray (testCase.options);
+    for (const auto& option : testCase.options)
+        arguments.add (juce::String::fromUTF8 (option.c_str()));
     const auto result = render (arguments);
     ASSERT_EQ (result.exitCode, 0) << result.errors;
 
