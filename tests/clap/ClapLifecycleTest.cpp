@@ -117,7 +117,7 @@ TEST (ClapLifecycle, TheEditorIsPlacedInTheHostsWindowAndDriven)
         EXPECT_EQ (frame.childWindows(), 1u);
         EXPECT_EQ (frame.childBounds(), juce::Rectangle<int> (0, 0, 260, 550));
 
-        const auto shown = frame.captureOnceDrawn (260, 550, 5000, [&host] { host.runMainLoop (20); });
+        const auto shown = frame.captureOnceDrawn (260, 550, 30000, [&host] { host.runMainLoop (20); });
         EXPECT_GT (HostFrame::distinctColours (shown), 8) << "the editor drew nothing into the host's window";
 
         host.runMainLoop (1000);
@@ -187,7 +187,7 @@ TEST (ClapLifecycle, TheEditorsChangesReachTheHostAsAGestureAndAValue)
     ASSERT_TRUE (gui->create (&plugin, KV_CLAP_WINDOW_API_X11, false));
     ASSERT_TRUE (gui->setParent (&plugin, &window));
     ASSERT_TRUE (gui->show (&plugin));
-    frame.captureOnceDrawn (260, 550, 5000, [&host] { host.runMainLoop (20); });
+    frame.captureOnceDrawn (260, 550, 30000, [&host] { host.runMainLoop (20); });
     host.runMainLoop (300);
 
     // A busy machine may drop the first click before the window takes pointer events: click

@@ -83,11 +83,12 @@ void TruePeakLimiter::process (juce::AudioBuffer<float>& buffer, int numSamples)
     work.largestReductionDb = -juce::Decibels::gainToDecibels (smallestGain, -1000.0f);
 }
 
-bool TruePeakLimiter::isIdle() const noexcept
+bool TruePeakLimiter::restsAtUnity() const noexcept
 {
-    return samplesIn - lastLoud > reach && recovering == 1.0f && unityHeld == lookAhead && minimaCount == 1
-           && minima[(size_t) minimaFirst] == 1.0f;
+    return recovering == 1.0f && unityHeld == lookAhead && minimaCount == 1 && minima[(size_t) minimaFirst] == 1.0f;
 }
+
+bool TruePeakLimiter::isIdle() const noexcept { return samplesIn - lastLoud > reach && restsAtUnity(); }
 
 int TruePeakLimiter::quietRun (const float* const* samples, int start, int end) const noexcept
 {
@@ -167,11 +168,9 @@ void TruePeakLimiter::processSample (float* const* samples, int s) noexcept
     // Where nothing near is loud enough, nothing between the samples can reach the ceiling.
     const float requiredGain = samplesIn - lastLoud <= reach ? required (slot) : 1.0f;
 
-    const bool idle =
-        requiredGain == 1.0f && recovering == 1.0f && unityHeld == lookAhead && minimaCount == 1 && minima[(size_t) minimaFirst] == 1.0f;
     float gain = 1.0f;
 
-    if (idle)
+    if (requiredGain == 1.0f && restsAtUnity())
     {
         // Nothing to do for a while yet: the queue's one entry of unity moves on.
         minimaAt[(size_t) minimaFirst] = samplesIn;

@@ -41,6 +41,9 @@ public:
 
 private:
     void processSample (float* const* samples, int index) noexcept;
+    /** True while the gain rests at exactly 1: recovered, held at 1 over the look-ahead, and
+        nothing lower queued. */
+    bool restsAtUnity() const noexcept;
     /** True while the gain rests at exactly 1 with nothing loud within reach. */
     bool isIdle() const noexcept;
     /** How many samples from `start` on are too quiet to need any gain, at most as many as can be passed at once. */
