@@ -65,11 +65,8 @@ grep -q '/usr/lib/vst/Kalvoren\.so' "$scratch/render" || fail "kalvoren-render d
 [[ -s "$scratch/tone-kalvoren.wav" ]] || fail "kalvoren-render wrote no output"
 echo "kalvoren-render levelled a file through /usr/lib/vst/Kalvoren.so"
 
-# Qtractor is not part of the set-up (see README); where it is installed, its scanner must list
-# the installed CLAP plug-in.
-if [[ -x /usr/lib/x86_64-linux-gnu/qtractor/qtractor_plugin_scan ]]; then
-    "$root/tests/clap/check-qtractor-scan.sh" /usr/lib/clap/Kalvoren.clap || fail "Qtractor's scanner does not list /usr/lib/clap/Kalvoren.clap"
-fi
+# A CLAP host's scanner must list the installed plug-in (the check installs Qtractor when missing).
+"$root/tests/clap/check-qtractor-scan.sh" /usr/lib/clap/Kalvoren.clap || fail "Qtractor's scanner does not list /usr/lib/clap/Kalvoren.clap"
 
 [[ $(man -w kalvoren-render) == /usr/share/man/man1/kalvoren-render.1.gz ]] || fail "man does not find kalvoren-render(1)"
 "$root/tests/render/check-render-docs.sh" /usr/bin/kalvoren-render \

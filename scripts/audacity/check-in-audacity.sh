@@ -35,7 +35,17 @@ fi
 
 work=$KALVOREN_AUDACITY_WORK
 if [[ $(id -u) -eq 0 ]]; then
+    # The private /tmp would hide a checkout or build that lives under /tmp: those are mounted
+    # back at the same place, reached through a handle on the /tmp that was there before.
+    exec {shared_tmp}</tmp
     mount -t tmpfs tmpfs /tmp
+    for tree in "$root" "$build" "$work"; do
+        if [[ $tree == /tmp/* ]]; then
+            mkdir -p "$tree"
+            mount --no-canonicalize --bind "/proc/self/fd/$shared_tmp/${tree#/tmp/}" "$tree"
+        fi
+    done
+    exec {shared_tmp}<&-
 fi
 
 vst="$build/Kalvoren_artefacts/Release/VST/Kalvoren.so"

@@ -6,7 +6,7 @@
 #   check-qtractor-scan.sh <Kalvoren.clap>
 set -euo pipefail
 
-module=$(realpath "${1:?usage: $0 <Kalvoren.clap>}")
+module=$(realpath -e "${1:?usage: $0 <Kalvoren.clap>}")
 scanner=/usr/lib/x86_64-linux-gnu/qtractor/qtractor_plugin_scan
 
 if [[ ! -x $scanner ]]; then
