@@ -8,7 +8,9 @@
 // - JUCE's wrapper only stores a sample rate or block size announced while the plug-in is
 //   switched on, and keeps processing at the old one. Audacity announces the track's rate
 //   that way, so the dispatcher applies such an announcement at once, as switching off,
-//   announcing and switching on again would.
+//   announcing and switching on again would. The same goes for hosts that never switch the
+//   plug-in on, which JUCE's wrapper switches on by itself at the first block: the process
+//   functions note that an instance has processed.
 // - JUCE's wrapper counts its users in a plain int as it creates and destroys instances, and
 //   shuts the framework down when the count reaches zero; hosts that create and close
 //   instances on several threads at once lose counts that way and crash. Creation and
@@ -25,8 +27,10 @@ namespace
 {
 Vst2Instances instances;
 
-// The dispatcher JUCE's wrapper puts in every AEffect.
+// The dispatcher and process functions JUCE's wrapper puts in every AEffect.
 std::atomic<Vst2::AEffectDispatcherProc> juceDispatcher { nullptr };
+std::atomic<Vst2::AEffectProcessProc> juceProcess { nullptr };
+std::atomic<Vst2::AEffectProcessDoubleProc> juceProcessDouble { nullptr };
 
 // The host of an instance that is not listed yet or no more: the one this thread is creating
 // or closing. The wrapper asks for the host's version before the AEffect exists.
@@ -59,6 +63,31 @@ Vst2::VstIntPtr passOn (Vst2::AEffect* effect,
                         float opt = 0.0f)
 {
     return juceDispatcher.load() (effect, opcode, index, value, ptr, opt);
+}
+
+void noteProcessing (const Vst2::AEffect* effect) noexcept
+{
+    auto* instance = instances.find (effect);
+
+    if (instance != nullptr && ! instance->processedSinceSwitchOff.load (std::memory_order_relaxed))
+        instance->processedSinceSwitchOff.store (true, std::memory_order_relaxed);
+}
+
+void VSTCALLBACK processFromHost (Vst2::AEffect* effect, float** inputs, float** outputs, Vst2::VstInt32 frames)
+{
+    noteProcessing (effect);
+    juceProcess.load (std::memory_order_relaxed) (effect, inputs, outputs, frames);
+}
+
+void VSTCALLBACK processDoubleFromHost (Vst2::AEffect* effect, double** inputs, double** outputs, Vst2::VstInt32 frames)
+{
+    noteProcessing (effect);
+    juceProcessDouble.load (std::memory_order_relaxed) (effect, inputs, outputs, frames);
+}
+
+bool isSwitchedOn (const Vst2Instance& instance) noexcept
+{
+    return instance.resumed || instance.processedSinceSwitchOff.load (std::memory_order_relaxed);
 }
 
 template <typename Value>
@@ -106,17 +135,20 @@ Vst2::VstIntPtr VSTCALLBACK
     {
         case Vst2::effMainsChanged:
             if (auto* instance = instances.find (effect))
+            {
                 instance->resumed = value != 0;
+                instance->processedSinceSwitchOff.store (false, std::memory_order_relaxed);
+            }
             break;
 
         case Vst2::effSetSampleRate:
             if (auto* instance = instances.find (effect))
-                return announce (effect, instance->resumed, instance->sampleRate, opt, opcode, value, opt);
+                return announce (effect, isSwitchedOn (*instance), instance->sampleRate, opt, opcode, value, opt);
             break;
 
         case Vst2::effSetBlockSize:
             if (auto* instance = instances.find (effect))
-                return announce (effect, instance->resumed, instance->blockSize, value, opcode, value, opt);
+                return announce (effect, isSwitchedOn (*instance), instance->blockSize, value, opcode, value, opt);
             break;
 
         case Vst2::effClose:
@@ -141,10 +173,16 @@ Vst2::AEffect* create (Vst2::audioMasterCallback host)
     if (effect != nullptr)
     {
         juceDispatcher = effect->dispatcher;
+        juceProcess = effect->processReplacing;
+        juceProcessDouble = effect->processDoubleReplacing;
 
         if (instances.add (effect, host) != nullptr)
         {
             effect->dispatcher = &dispatchFromHost;
+            effect->processReplacing = &processFromHost;
+
+            if (effect->processDoubleReplacing != nullptr)
+                effect->processDoubleReplacing = &processDoubleFromHost;
         }
         else
         {

@@ -20,6 +20,7 @@ Vst2Instance* Vst2Instances::add (Vst2::AEffect* effect, Vst2::audioMasterCallba
             if (slot.taken.compare_exchange_strong (expected, true, std::memory_order_acquire))
             {
                 slot.resumed = false;
+                slot.processedSinceSwitchOff.store (false, std::memory_order_relaxed);
                 slot.sampleRate.reset();
                 slot.blockSize.reset();
                 slot.host.store (host, std::memory_order_relaxed);

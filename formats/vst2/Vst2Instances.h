@@ -22,6 +22,10 @@ struct Vst2Instance
     std::optional<float> sampleRate;
     std::optional<Vst2::VstIntPtr> blockSize;
 
+    // Set by the audio thread: JUCE's wrapper switches itself on at the first block of a host
+    // that never switches it on, and such an instance counts as switched on as well.
+    std::atomic<bool> processedSinceSwitchOff { false };
+
     std::atomic<bool> taken { false };
 };
 

@@ -57,13 +57,23 @@ void run (Vst2TestHost& host, const Material& material, int start, int end, int 
     }
 }
 
-void startRiding (Vst2TestHost& host, const Change& change)
+/** Some hosts never switch a plug-in on and leave that to the plug-in's first block. */
+enum class SwitchOn
+{
+    byHost,
+    atFirstBlock
+};
+
+void startRiding (Vst2TestHost& host, const Change& change, SwitchOn switchOn)
 {
     ASSERT_NE (host.create(), nullptr);
     host.dispatch (Vst2::effOpen);
     host.dispatch (Vst2::effSetSampleRate, 0, 0, nullptr, (float) change.fromRate);
     host.dispatch (Vst2::effSetBlockSize, 0, change.fromBlock);
-    host.setMains (true);
+
+    if (switchOn == SwitchOn::byHost)
+        host.setMains (true);
+
     host.setParameterValues ({ 1.0f, 0.75f, 0.3f, 0.8f, 0.6f });
 }
 
@@ -76,46 +86,49 @@ class Vst2AnnouncedWhileSwitchedOn : public testing::TestWithParam<Change>
 // switching it off. The announcement must count before the next block, exactly as if the host
 // had switched off, announced and switched on again: at once (nothing processed yet) and in
 // mid-stream, where the followers and the gate carry over as such a re-preparation carries them.
+// The same holds for a host that never switched the plug-in on but has processed with it.
 TEST_P (Vst2AnnouncedWhileSwitchedOn, TakesEffectAsIfTheHostHadSwitchedOffFirst)
 {
     const auto change = GetParam();
     const Material material;
     const auto length = (int) material.speech.size();
 
-    for (const int processedBefore : { 0, length / 2 })
-    {
-        SCOPED_TRACE (processedBefore == 0 ? "announced before the first block" : "announced in mid-stream");
-        Vst2TestHost announcing, switchingOff, ignoring;
-        Output announced, reference, stale;
-
-        for (auto* host : { &announcing, &switchingOff, &ignoring })
+    for (const auto switchOn : { SwitchOn::byHost, SwitchOn::atFirstBlock })
+        for (const int processedBefore : { 0, length / 2 })
         {
-            startRiding (*host, change);
-            ASSERT_NE (host->effect(), nullptr);
+            SCOPED_TRACE (switchOn == SwitchOn::byHost ? "switched on by the host" : "switched on at the first block");
+            SCOPED_TRACE (processedBefore == 0 ? "announced before the first block" : "announced in mid-stream");
+            Vst2TestHost announcing, switchingOff, ignoring;
+            Output announced, reference, stale;
+
+            for (auto* host : { &announcing, &switchingOff, &ignoring })
+            {
+                startRiding (*host, change, switchOn);
+                ASSERT_NE (host->effect(), nullptr);
+            }
+
+            run (announcing, material, 0, processedBefore, change.fromBlock, announced);
+            run (switchingOff, material, 0, processedBefore, change.fromBlock, reference);
+            run (ignoring, material, 0, processedBefore, change.fromBlock, stale);
+
+            announcing.dispatch (Vst2::effSetSampleRate, 0, 0, nullptr, (float) change.toRate);
+            announcing.dispatch (Vst2::effSetBlockSize, 0, change.toBlock);
+
+            switchingOff.setMains (false);
+            switchingOff.dispatch (Vst2::effSetSampleRate, 0, 0, nullptr, (float) change.toRate);
+            switchingOff.dispatch (Vst2::effSetBlockSize, 0, change.toBlock);
+            switchingOff.setMains (true);
+
+            run (announcing, material, processedBefore, length, change.toBlock, announced);
+            run (switchingOff, material, processedBefore, length, change.toBlock, reference);
+            run (ignoring, material, processedBefore, length, change.fromBlock, stale);
+
+            EXPECT_EQ (announced, reference);
+
+            // Guards the comparison above: the material must show the rate.
+            if (change.toRate != change.fromRate)
+                EXPECT_NE (announced, stale);
         }
-
-        run (announcing, material, 0, processedBefore, change.fromBlock, announced);
-        run (switchingOff, material, 0, processedBefore, change.fromBlock, reference);
-        run (ignoring, material, 0, processedBefore, change.fromBlock, stale);
-
-        announcing.dispatch (Vst2::effSetSampleRate, 0, 0, nullptr, (float) change.toRate);
-        announcing.dispatch (Vst2::effSetBlockSize, 0, change.toBlock);
-
-        switchingOff.setMains (false);
-        switchingOff.dispatch (Vst2::effSetSampleRate, 0, 0, nullptr, (float) change.toRate);
-        switchingOff.dispatch (Vst2::effSetBlockSize, 0, change.toBlock);
-        switchingOff.setMains (true);
-
-        run (announcing, material, processedBefore, length, change.toBlock, announced);
-        run (switchingOff, material, processedBefore, length, change.toBlock, reference);
-        run (ignoring, material, processedBefore, length, change.fromBlock, stale);
-
-        EXPECT_EQ (announced, reference);
-
-        // Guards the comparison above: the material must show the rate.
-        if (change.toRate != change.fromRate)
-            EXPECT_NE (announced, stale);
-    }
 }
 
 INSTANTIATE_TEST_SUITE_P (RatesAndBlockSizes,
