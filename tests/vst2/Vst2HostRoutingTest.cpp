@@ -159,11 +159,9 @@ TEST_F (Vst2HostRouting, ConcurrentCreationAndClosingNeverReachesTheOtherHost)
     std::vector<std::thread> workers;
     std::atomic<int> refused { 0 };
 
-    // One instance stays open throughout, as in any session. JUCE's wrapper shares one
-    // message thread among its instances and stops it when the last one closes; a close on
-    // another thread at that moment waits for it for ever.
-    auto* keeper = hosts.create (Vst2TestHost::entryPoint(), 0);
-    ASSERT_NE (keeper, nullptr);
+    // No instance stays open throughout, so the last one closes again and again while other
+    // threads create: JUCE's wrapper stops its shared message thread at each such close, and
+    // a creation or close on another thread at that moment must not wait for it for ever.
 
     for (int t = 0; t < threads; ++t)
         workers.emplace_back (
@@ -188,8 +186,6 @@ TEST_F (Vst2HostRouting, ConcurrentCreationAndClosingNeverReachesTheOtherHost)
 
     for (auto& worker : workers)
         worker.join();
-
-    hosts.close (keeper, 0);
 
     EXPECT_EQ (refused, 0);
     EXPECT_EQ (hosts.misrouted, 0);
