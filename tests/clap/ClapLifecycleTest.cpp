@@ -120,16 +120,23 @@ TEST (ClapLifecycle, TheEditorIsPlacedInTheHostsWindowAndDriven)
         const auto shown = frame.captureOnceDrawn (260, 550, 30000, [&host] { host.runMainLoop (20); });
         EXPECT_GT (HostFrame::distinctColours (shown), 8) << "the editor drew nothing into the host's window";
 
+        // Only the host's loop runs the editor's timers and repaints (on Linux through the
+        // descriptors and timer it was given, on Windows through the thread's messages): a value
+        // the host sets must reach the face. Level goes to its top and back to its default.
+        const auto face = [&frame]
+        {
+#if defined(_WIN32)
+            // Under Wine the face draws only when asked to; what it then draws is the editor's own.
+            frame.redraw();
+#endif
+            return frame.capture (260, 550);
+        };
+
         host.runMainLoop (1000);
-        const auto settled = frame.capture (260, 550);
+        const auto settled = face();
 
         if (round == 0)
             HostFrame::keepScreenshot (settled, "clap-editor.png");
-
-#if ! defined(_WIN32)
-        // On Linux only the host's loop, through the descriptors and timer it was given, runs the
-        // editor's timers and repaints: a value the host sets must reach the face. Level goes to
-        // its top and back to its default.
 
         const auto level = host.parameterInfo (1);
         host.flush ({ { 0, 1, level.maxValue } });
@@ -138,12 +145,11 @@ TEST (ClapLifecycle, TheEditorIsPlacedInTheHostsWindowAndDriven)
         for (int wait = 0; wait < 100 && ! redrawn; ++wait)
         {
             host.runMainLoop (50);
-            redrawn = ImageMeasures::meanLumaDifference (frame.capture (260, 550), settled) > 0.0;
+            redrawn = ImageMeasures::meanLumaDifference (face(), settled) > 0.0;
         }
 
         EXPECT_TRUE (redrawn) << "the editor did not show the host's new value";
         host.flush ({ { 0, 1, level.defaultValue } });
-#endif
 
         // The host's scale doubles the window, and the host is asked to follow.
         ASSERT_TRUE (gui->setScale (&plugin, 2.0));

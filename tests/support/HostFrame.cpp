@@ -111,6 +111,11 @@ void HostFrame::runEvents (int milliseconds) const
     } while (GetTickCount64() < end);
 }
 
+void HostFrame::redraw() const
+{
+    RedrawWindow (static_cast<HWND> (frame), nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+}
+
 juce::Image HostFrame::capture (int width, int height) const
 {
     auto window = static_cast<HWND> (frame);

@@ -43,7 +43,14 @@ public:
         shows the editor drawn (more than a few colours); answers the last capture. */
     juce::Image captureOnceDrawn (int width, int height, int timeoutMilliseconds, const std::function<void()>& hostIdle = {}) const;
 
-#if ! defined(_WIN32)
+#if defined(_WIN32)
+    /** Has the frame and the windows inside it repaint now, as Windows does when a host's
+        window is uncovered. JUCE's windows on Windows hold their own repaints back until the
+        display's next vertical blank, which Wine never reports (its DXGI output's
+        WaitForVBlank fails), so under Wine a face shows what changed only once the window
+        system asks it to draw. */
+    void redraw() const;
+#else
     /** Where the plug-in's pop-up windows (menus) are showing, in screen coordinates: the
         visible top-level windows that bypass the window manager. */
     std::vector<juce::Rectangle<int>> popupWindows() const;
