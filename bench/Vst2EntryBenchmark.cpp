@@ -13,6 +13,7 @@ namespace Vst2
 #include <juce_core/juce_core.h>
 
 #include <array>
+#include <vector>
 
 namespace
 {
@@ -31,8 +32,21 @@ Vst2::AEffect* createEffect()
     return entry != nullptr ? entry (&hostCallback) : nullptr;
 }
 
-void runVst2 (benchmark::State& state, const Case& c)
+void runVst2 (benchmark::State& state, const Case& c, int othersOpen)
 {
+    // Instances opened first, as on the other tracks of a large session: the entry point looks
+    // the measured one up among them.
+    std::vector<Vst2::AEffect*> others;
+    const juce::ScopeGuard closeOthers { [&others]
+                                         {
+                                             for (auto* other : others)
+                                                 other->dispatcher (other, Vst2::effClose, 0, 0, nullptr, 0.0f);
+                                         } };
+
+    for (int i = 0; i < othersOpen; ++i)
+        if (auto* other = createEffect())
+            others.push_back (other);
+
     auto* effect = createEffect();
 
     if (effect == nullptr)
@@ -74,7 +88,11 @@ const bool registered = []
 {
     for (const auto& c : allCases())
         if (! c.mono && ! c.afterSilence)
-            benchmark::RegisterBenchmark (("vst2/float/" + c.name).c_str(), [c] (benchmark::State& s) { runVst2 (s, c); });
+            benchmark::RegisterBenchmark (("vst2/float/" + c.name).c_str(), [c] (benchmark::State& s) { runVst2 (s, c, 0); });
+
+    const auto defaults = allCases().front();
+    benchmark::RegisterBenchmark (("vst2/float/" + defaults.name + "/255_others_open").c_str(),
+                                  [defaults] (benchmark::State& s) { runVst2 (s, defaults, 255); });
 
     return true;
 }();
