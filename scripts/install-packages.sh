@@ -21,7 +21,8 @@ if ((${#missing[@]} > 0)); then
     echo "Installing: ${missing[*]}"
     sudo_cmd=()
     [[ $(id -u) -eq 0 ]] || sudo_cmd=(sudo)
-    "${sudo_cmd[@]}" apt-get update -qq
+    # Other builds on the machine may be installing packages: wait for apt's lock.
+    "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=900 update -qq
     # No recommends: juce-modules-source recommends third-party headers we must not build against.
-    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends "${missing[@]}"
 fi
