@@ -124,16 +124,16 @@ JackDevice* LiveSession::getJackDevice() { return dynamic_cast<JackDevice*> (dev
 
 void LiveSession::deviceChanged()
 {
-    if (auto* jack = getJackDevice(); jack != nullptr && jack != watchedJackDevice)
-    {
-        watchedJackDevice = jack;
+    auto* jack = getJackDevice();
+
+    if (jack != nullptr && jack != watchedJackDevice)
         jack->onGraphChanged = [this] (bool portsAppeared) { graphChanged (portsAppeared); };
+
+    watchedJackDevice = jack;
+
+    // Reopening the client, for other channels, breaks its connections; they come back here.
+    if (jack != nullptr)
         jack->connectTo (*rememberedConnections);
-    }
-    else if (jack == nullptr)
-    {
-        watchedJackDevice = nullptr;
-    }
 
     updateMuting();
 

@@ -227,11 +227,17 @@ TEST_P (LiveAudio, RecordingIsTheProcessorsRenderAfterTheGraphsLatency)
 
 INSTANTIATE_TEST_SUITE_P (Live, LiveAudio, ::testing::ValuesIn (liveCases()), [] (const auto& info) { return info.param.name; });
 
-TEST_F (LiveFixture, ShowsNamedPortsAndConnectsNothingItself)
+TEST_F (LiveFixture, WithoutADisplayShowsNamedPortsAndConnectsNothingItself)
 {
     JackServer server (folder, 256);
     ASSERT_TRUE (server.isRunning()) << server.getLog();
-    startLive ({ "--headless" });
+    const auto display = juce::SystemStats::getEnvironmentVariable ("DISPLAY", {});
+    unsetenv ("DISPLAY");
+    startLive ({});
+
+    if (display.isNotEmpty())
+        setenv ("DISPLAY", display.toRawUTF8(), 1);
+
     JackTestClient client (0, 0);
     ASSERT_TRUE (waitForPorts (client)) << stopLive().errors;
 
@@ -324,4 +330,31 @@ TEST_F (LiveFixture, RefusesWhatItCannotRunWithAClearMessage)
     // A run that could not start remembers nothing of it.
     EXPECT_FALSE (settingsFile().exists());
     unsetenv ("JACK_DEFAULT_SERVER");
+}
+
+TEST_F (LiveFixture, WindowShowsThePluginWhileItPlaysOnJack)
+{
+    ASSERT_TRUE (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty()) << "needs a display (xvfb-run)";
+    JackServer server (folder, 256);
+    ASSERT_TRUE (server.isRunning()) << server.getLog();
+    startLive ({});
+    JackTestClient client (0, 0);
+    ASSERT_TRUE (waitForPorts (client)) << stopLive().errors;
+
+    ToolProcess::Result search;
+
+    for (int attempt = 0; attempt < 100 && search.output.trim().isEmpty(); ++attempt)
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (100));
+        search = ToolProcess::run ("/usr/bin/xdotool", folder, { "search", "--onlyvisible", "--name", "^Kalvoren Live$" });
+    }
+
+    EXPECT_TRUE (search.output.trim().isNotEmpty()) << "no window titled Kalvoren Live";
+    const auto result = stopLive();
+    EXPECT_EQ (result.exitCode, 0) << result.errors;
+
+    // A device the user never chose is not pinned: the next start picks the default again.
+    juce::PropertiesFile settings (settingsFile(), {});
+    EXPECT_TRUE (settings.containsKey ("pluginState"));
+    EXPECT_FALSE (settings.containsKey ("audioSetup"));
 }
