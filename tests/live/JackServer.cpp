@@ -28,7 +28,20 @@ JackServer::JackServer (const juce::File& scratchFolder, int period, int sampleR
     // The dummy driver never asks for a D-Bus device reservation.
     setenv ("JACK_NO_AUDIO_RESERVATION", "1", 1);
 
-    process.start ({ "-n", name, "--no-realtime", "-d", "dummy", "-r", juce::String (sampleRate), "-p", juce::String (period) });
+    // Synchronous: the server waits for every client before it ends a cycle (up to 5 s), so on
+    // a busy machine a late cycle comes late instead of passing stale buffers on.
+    process.start ({ "-n",
+                     name,
+                     "--no-realtime",
+                     "--sync",
+                     "--timeout",
+                     "5000",
+                     "-d",
+                     "dummy",
+                     "-r",
+                     juce::String (sampleRate),
+                     "-p",
+                     juce::String (period) });
 
     for (int attempt = 0; attempt < 100 && ! running; ++attempt)
     {

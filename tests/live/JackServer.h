@@ -4,6 +4,7 @@
 
 /**
     A JACK server of the test's own on the dummy driver (no sound card, no real-time rights),
+    in synchronous mode,
     under a name no other test uses. Clients started by the test, and this process's own,
     find it through JACK_DEFAULT_SERVER while it runs; it is stopped when the object goes.
 */

@@ -73,12 +73,20 @@ juce::AudioBuffer<float> JackTestClient::playAndRecord (const juce::AudioBuffer<
     position = 0;
     running.store (true);
 
-    // The dummy driver keeps time as a sound card does; allow it three times as long.
-    const auto seconds = (double) recording.getNumSamples() / jack_get_sample_rate (client);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds ((int) (3000 * seconds) + 2000);
+    // A busy machine may run the graph slower than real time; only a graph that stops counts.
+    auto lastPosition = -1;
+    auto lastProgress = std::chrono::steady_clock::now();
 
-    while (running.load() && std::chrono::steady_clock::now() < deadline)
+    while (running.load() && std::chrono::steady_clock::now() - lastProgress < std::chrono::seconds (10))
+    {
         std::this_thread::sleep_for (std::chrono::milliseconds (10));
+
+        if (const int now = position.load(); now != lastPosition)
+        {
+            lastPosition = now;
+            lastProgress = std::chrono::steady_clock::now();
+        }
+    }
 
     if (running.exchange (false))
         return {};
@@ -95,7 +103,8 @@ int JackTestClient::processCallback (jack_nframes_t frames, void* self)
 void JackTestClient::process (int frames)
 {
     const bool active = running.load();
-    const int available = active ? juce::jmin (frames, recording.getNumSamples() - position) : 0;
+    const int start = position.load();
+    const int available = active ? juce::jmin (frames, recording.getNumSamples() - start) : 0;
 
     for (size_t channel = 0; channel < playPorts.size(); ++channel)
     {
@@ -103,8 +112,8 @@ void JackTestClient::process (int frames)
         juce::FloatVectorOperations::clear (out, frames);
 
         for (int i = 0; i < available; ++i)
-            if (position + i < playing.getNumSamples() && (int) channel < playing.getNumChannels())
-                out[i] = playing.getSample ((int) channel, position + i);
+            if (start + i < playing.getNumSamples() && (int) channel < playing.getNumChannels())
+                out[i] = playing.getSample ((int) channel, start + i);
     }
 
     for (size_t channel = 0; channel < recordPorts.size(); ++channel)
@@ -112,11 +121,11 @@ void JackTestClient::process (int frames)
         const auto* in = static_cast<const float*> (jack_port_get_buffer (recordPorts[channel], (jack_nframes_t) frames));
 
         if (available > 0)
-            recording.copyFrom ((int) channel, position, in, available);
+            recording.copyFrom ((int) channel, start, in, available);
     }
 
-    position += available;
+    position.store (start + available);
 
-    if (active && position >= recording.getNumSamples())
+    if (active && start + available >= recording.getNumSamples())
         running.store (false);
 }

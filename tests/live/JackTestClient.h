@@ -27,7 +27,8 @@ public:
     juce::StringArray getConnections (const juce::String& port) const;
     bool connect (const juce::String& source, const juce::String& destination);
 
-    /** Plays the signal from the next cycle on and records as long plus extraFrames; empty when the cycles stopped coming. */
+    /** Plays the signal from the next cycle on and records as long plus extraFrames; empty when
+        the cycles stopped coming for ten seconds. */
     juce::AudioBuffer<float> playAndRecord (const juce::AudioBuffer<float>& signal, int extraFrames);
 
 private:
@@ -37,6 +38,6 @@ private:
     jack_client_t* client = nullptr;
     std::vector<jack_port_t*> playPorts, recordPorts;
     juce::AudioBuffer<float> playing, recording;
-    int position = 0;
+    std::atomic<int> position { 0 };
     std::atomic<bool> running { false };
 };

@@ -52,6 +52,20 @@ protected:
         return false;
     }
 
+    /** Connects once the program's client is active: JACK refuses connections to an inactive client's ports. */
+    static bool connect (JackTestClient& client, const juce::String& source, const juce::String& destination)
+    {
+        for (int attempt = 0; attempt < 100; ++attempt)
+        {
+            if (client.connect (source, destination))
+                return true;
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (50));
+        }
+
+        return false;
+    }
+
     ToolProcess::Result stopLive (int signalNumber = SIGTERM)
     {
         live->sendSignal (signalNumber);
@@ -80,7 +94,7 @@ juce::AudioBuffer<float> liveSignal (float sideChainGain)
     signal.clear();
 
     for (int channel = 0; channel < 4; ++channel)
-        signal.copyFrom (channel, lead, speech, channel, 0, speech.getNumSamples(), channel < 2 ? 1.0f : sideChainGain);
+        signal.copyFrom (channel, lead, speech.getReadPointer (channel), speech.getNumSamples(), channel < 2 ? 1.0f : sideChainGain);
 
     return signal;
 }
@@ -102,17 +116,27 @@ struct Alignment
     float largestDifference = 0.0f;
 };
 
-/** The lag, in whole frames up to maxLag, at which the recording matches the render best. */
+int firstSound (const juce::AudioBuffer<float>& buffer)
+{
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+        if (std::abs (buffer.getSample (0, i)) > 1.0e-4f || std::abs (buffer.getSample (1, i)) > 1.0e-4f)
+            return i;
+
+    return -1;
+}
+
+/** The lag at which the recording matches the render best, near the lag between their first sounds. */
 Alignment align (const juce::AudioBuffer<float>& recording, const juce::AudioBuffer<float>& render, int maxLag)
 {
     Alignment best { -1, std::numeric_limits<float>::max() };
+    const int onsetLag = firstSound (recording) - firstSound (render);
 
-    for (int lag = 0; lag <= maxLag; ++lag)
+    for (int lag = juce::jmax (0, onsetLag - 2); lag <= juce::jmin (maxLag, onsetLag + 2); ++lag)
     {
         float largest = 0.0f;
 
         for (int channel = 0; channel < 2; ++channel)
-            for (int i = 0; i < render.getNumSamples() && largest < best.largestDifference; ++i)
+            for (int i = 0; i < render.getNumSamples(); ++i)
                 largest = std::max (largest, std::abs (recording.getSample (channel, lag + i) - render.getSample (channel, i)));
 
         if (largest < best.largestDifference)
@@ -133,6 +157,8 @@ struct LiveCase
     std::optional<ParameterValues> state;
     std::vector<std::string> options;
     ParameterValues expected;
+    /** Whether the side-chain is loud enough here to lift the track above what it would be without. */
+    bool sideChainLifts = false;
 };
 
 std::vector<LiveCase> liveCases()
@@ -155,7 +181,7 @@ std::vector<LiveCase> liveCases()
 
     return {
         { "OptionsAt256Frames", 256, 0.0f, std::nullopt, { "--level", "-6", "--sense=-50dB", "--amount", "80" }, options },
-        { "SideChainAt64Frames", 64, 2.0f, std::nullopt, { "--sidechain", "100", "--level", "-9 dB" }, sideChain },
+        { "SideChainAt64Frames", 64, 2.0f, std::nullopt, { "--sidechain", "100", "--level", "-9 dB" }, sideChain, true },
         { "StateFileThenOptionsAt1024Frames", 1024, 1.0f, state, { "--sense", "-40" }, stateWithSense },
     };
 }
@@ -193,10 +219,10 @@ TEST_P (LiveAudio, RecordingIsTheProcessorsRenderAfterTheGraphsLatency)
     ASSERT_TRUE (waitForPorts (client)) << stopLive().errors;
 
     for (int channel = 0; channel < 4; ++channel)
-        ASSERT_TRUE (client.connect (client.getName() + ":play_" + juce::String (channel + 1), livePorts[channel]));
+        ASSERT_TRUE (connect (client, client.getName() + ":play_" + juce::String (channel + 1), livePorts[channel]));
 
     for (int channel = 0; channel < 2; ++channel)
-        ASSERT_TRUE (client.connect (livePorts[4 + channel], client.getName() + ":record_" + juce::String (channel + 1)));
+        ASSERT_TRUE (connect (client, livePorts[4 + channel], client.getName() + ":record_" + juce::String (channel + 1)));
 
     const auto signal = liveSignal (param.sideChainGain);
     const int maxLag = 4 * param.period;
@@ -209,23 +235,32 @@ TEST_P (LiveAudio, RecordingIsTheProcessorsRenderAfterTheGraphsLatency)
 
     const auto render = renderDirectly (signal, param.expected, param.period);
     const auto alignment = align (recording, render, maxLag);
+    RecordProperty ("lagFrames", alignment.lag);
+    RecordProperty ("largestDifference", juce::String (alignment.largestDifference).toStdString());
     EXPECT_EQ (alignment.lag % param.period, 0) << "lag " << alignment.lag;
     EXPECT_LE (alignment.lag, param.period) << "Kalvoren adds no latency: the graph's cycle delays by one period at most";
-    EXPECT_LE (alignment.largestDifference, 1.0e-6f) << "at lag " << alignment.lag;
+    EXPECT_LE (alignment.largestDifference, 1.0e-6f)
+        << "at lag " << alignment.lag << "; first sound of the recording at " << firstSound (recording) << ", of the render at "
+        << firstSound (render) << "; levels " << rms (recording) << " and " << rms (render);
 
-    if (param.sideChainGain > 0.0f && param.expected.sideChain > 0.0f)
+    if (param.sideChainLifts)
     {
-        // The side-chain ports lift the main signal, as the side-chain bus of the plug-in does.
+        // The side-chain ports reach the plug-in's side-chain bus: without their signal the
+        // plug-in makes something else.
         auto withoutSideChain = signal;
 
         for (int channel = 2; channel < 4; ++channel)
             withoutSideChain.clear (channel, 0, signal.getNumSamples());
 
-        EXPECT_GT (rms (render), rms (renderDirectly (withoutSideChain, param.expected, param.period)) * 1.1);
+        const auto unlifted = renderDirectly (withoutSideChain, param.expected, param.period);
+        EXPECT_GT (align (recording, unlifted, maxLag).largestDifference, 0.05f);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Live, LiveAudio, ::testing::ValuesIn (liveCases()), [] (const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P (Live,
+                          LiveAudio,
+                          ::testing::ValuesIn (liveCases()),
+                          [] (const ::testing::TestParamInfo<LiveCase>& item) { return std::string (item.param.name); });
 
 TEST_F (LiveFixture, WithoutADisplayShowsNamedPortsAndConnectsNothingItself)
 {
@@ -261,9 +296,9 @@ TEST_F (LiveFixture, RestoresConnectionsAndSettingsAfterARestart)
 
     startLive ({ "--headless", "--level", "-4", "--amount", "60" });
     ASSERT_TRUE (waitForPorts (client)) << stopLive().errors;
-    ASSERT_TRUE (client.connect (play, "Kalvoren:input_L"));
-    ASSERT_TRUE (client.connect ("system:capture_1", "Kalvoren:sidechain_R"));
-    ASSERT_TRUE (client.connect ("Kalvoren:output_R", record));
+    ASSERT_TRUE (connect (client, play, "Kalvoren:input_L"));
+    ASSERT_TRUE (connect (client, "system:capture_1", "Kalvoren:sidechain_R"));
+    ASSERT_TRUE (connect (client, "Kalvoren:output_R", record));
     const auto first = stopLive();
     ASSERT_EQ (first.exitCode, 0) << first.errors;
 
