@@ -33,6 +33,15 @@ read_load() {
         awk '{ v[NR] = $1 } END { if (NR) printf "%.2f", (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2); else printf "n/a" }' || true
 }
 
+wait_for_server() {
+    for _ in $(seq 100); do
+        jack_lsp >/dev/null 2>&1 && return 0
+        sleep 0.1
+    done
+    echo "the JACK server $JACK_DEFAULT_SERVER did not start" >&2
+    return 1
+}
+
 wait_for_port() {
     for _ in $(seq 100); do
         jack_lsp 2>/dev/null | grep -qx "$1" && return 0
@@ -48,7 +57,7 @@ for period in $periods; do
     jackd -n "$JACK_DEFAULT_SERVER" --no-realtime -d dummy -r 48000 -p "$period" >"$work/jackd-$period.log" 2>&1 &
     jackd_pid=$!
     pids+=("$jackd_pid")
-    jack_wait -w -t 10 >/dev/null
+    wait_for_server
 
     jack_simple_client >/dev/null 2>&1 &
     pids+=("$!")
