@@ -2,7 +2,8 @@
 # JACK's own DSP load figures for kalvoren-live at the usual periods: for each period a JACK
 # server on the dummy driver (48 kHz, no sound card), jack_simple_client's tone into all four
 # of Kalvoren's inputs and its outputs to the system ports, then jack_cpu_load's readings,
-# first without Kalvoren in the graph and then with it (medians of the once-a-second readings). Also the xruns the server counted.
+# first without Kalvoren in the graph and then with it (medians of the once-a-second readings),
+# and the xruns the server reported during each.
 #   bench/live/dsp-load.sh [KALVOREN_LIVE]
 # KALVOREN_LIVE: the program to measure (default: the release build, built when missing).
 # KALVOREN_BENCH_SECONDS (10): how long each reading lasts.
@@ -51,7 +52,7 @@ wait_for_port() {
     return 1
 }
 
-printf '%8s %12s %14s %10s %7s\n' frames "period ms" "DSP load %" "Kalvoren %" xruns
+printf '%8s %12s %14s %14s %10s %15s\n' frames "period ms" "load without %" "load with %" "Kalvoren %" "xruns w/o / w"
 for period in $periods; do
     export JACK_DEFAULT_SERVER=kalvoren-bench-$$-$period
     jackd -n "$JACK_DEFAULT_SERVER" --no-realtime -d dummy -r 48000 -p "$period" >"$work/jackd-$period.log" 2>&1 &
@@ -63,8 +64,11 @@ for period in $periods; do
     pids+=("$!")
     wait_for_port jack_simple_client:output1
     without=$(read_load)
+    xruns_without=$(grep -ci xrun "$work/jackd-$period.log" || true)
 
-    HOME="$work" "$live" --headless >"$work/live-$period.log" 2>&1 &
+    # A home of its own for each run, so no run restores the connections of the one before.
+    mkdir "$work/home-$period"
+    HOME="$work/home-$period" "$live" --headless >"$work/live-$period.log" 2>&1 &
     live_pid=$!
     pids+=("$live_pid")
     wait_for_port Kalvoren:output_R
@@ -77,8 +81,9 @@ for period in $periods; do
     wait "$live_pid" || true
     kill "$jackd_pid"
     wait "$jackd_pid" 2>/dev/null || true
-    xruns=$(grep -ci xrun "$work/jackd-$period.log" || true)
-    printf '%8s %12.2f %14s %10s %7s\n' "$period" "$(awk -v p="$period" 'BEGIN { print 1000 * p / 48000 }')" "$with" \
-        "$(awk -v a="$with" -v b="$without" 'BEGIN { if (a == "n/a" || b == "n/a") print "n/a"; else printf "%.2f", a - b }')" "$xruns"
+    xruns=$(($(grep -ci xrun "$work/jackd-$period.log" || true) - xruns_without))
+    printf '%8s %12.2f %14s %14s %10s %15s\n' "$period" "$(awk -v p="$period" 'BEGIN { print 1000 * p / 48000 }')" "$without" "$with" \
+        "$(awk -v a="$with" -v b="$without" 'BEGIN { if (a == "n/a" || b == "n/a") print "n/a"; else printf "%.2f", a - b }')" "$xruns_without / $xruns"
 done
-echo "DSP load: the share of each period the whole graph took, with Kalvoren in it; Kalvoren %: the same less the load without it."
+echo "load: JACK's DSP load, the share of each period the whole graph took, without and with Kalvoren in it;"
+echo "Kalvoren %: the difference; xruns: the server's xrun reports while each reading ran."
