@@ -161,6 +161,8 @@ struct LiveCase
     bool sideChainLifts = false;
 };
 
+void PrintTo (const LiveCase& item, std::ostream* out) { *out << item.name; }
+
 std::vector<LiveCase> liveCases()
 {
     ParameterValues state;
