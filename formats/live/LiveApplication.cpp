@@ -62,8 +62,11 @@ void LiveApplication::initialise (const juce::String&)
     if (auto result = applyOptions (options); result.failed())
         return fail (result.getErrorMessage(), 1);
 
-    if (auto result = session->start(); result.failed())
-        return fail (result.getErrorMessage(), 1);
+    const auto started = session->start();
+
+    // With a window the user can pick a device in the audio settings.
+    if (started.failed() && headless)
+        return fail (started.getErrorMessage(), 1);
 
     session->getCallback().onDeviceError = [this] (const juce::String& message)
     {
@@ -79,6 +82,12 @@ void LiveApplication::initialise (const juce::String&)
         std::cout << "kalvoren-live: running as " << session->describeDevice() << "\n" << std::flush;
     else
         window = std::make_unique<LiveWindow> (*session);
+
+    if (started.failed())
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon,
+                                                "Kalvoren Live",
+                                                started.getErrorMessage().substring (0, 1).toUpperCase()
+                                                    + started.getErrorMessage().substring (1) + ". Choose a device under Audio Settings.");
 
     startTimer (50);
 }

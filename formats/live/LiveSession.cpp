@@ -106,6 +106,11 @@ juce::Result LiveSession::start()
     const auto error =
         deviceManager.initialise (processor->getTotalNumInputChannels(), processor->getMainBusNumOutputChannels(), savedSetup.get(), true);
 
+    // A device chosen later in the audio settings plays as well.
+    deviceManager.addAudioCallback (&callback);
+    deviceManager.addChangeListener (this);
+    deviceChanged();
+
     if (deviceManager.getCurrentAudioDevice() == nullptr)
     {
         if (devices == Devices::jackOnly)
@@ -114,9 +119,6 @@ juce::Result LiveSession::start()
         return juce::Result::fail ("no audio device could be opened" + (error.isNotEmpty() ? ": " + error : juce::String()));
     }
 
-    deviceManager.addAudioCallback (&callback);
-    deviceManager.addChangeListener (this);
-    deviceChanged();
     return juce::Result::ok();
 }
 

@@ -35,7 +35,8 @@ public:
     /** Sets a parameter by its name to a 0-to-1 value. */
     juce::Result setParameter (const juce::String& name, double normalised);
 
-    /** Opens the remembered device, or the default one: JACK when a server runs, otherwise ALSA. */
+    /** Opens the remembered device, or the default one: JACK when a server runs, otherwise ALSA.
+        Fails when none opens; a device chosen afterwards plays all the same. */
     juce::Result start();
 
     /** Writes the device, the JACK connections and the plug-in's state to the settings file. */
