@@ -37,6 +37,7 @@ protected:
         file ("broken.so").replaceWithText ("not a shared library");
         file ("folder").createDirectory();
         file ("taken.png").replaceWithText ("an earlier plot");
+        file ("moved-away.wav").createSymbolicLink (file ("dangling.wav"), false);
 
         for (const auto& [name, text] : { std::pair { "entity-loop.bin", HostileXml::savedStates[0].text },
                                           std::pair { "entity.bin", HostileXml::savedStates[1].text } })
@@ -156,6 +157,9 @@ INSTANTIATE_TEST_SUITE_P (
                        { "@in.wav", "-o", "@other.wav", "--sidechain-file", "@other.wav", "--force" },
                        "is the side-chain input" },
         BadInputCase { "OutputExists", { "@in.wav", "-o", "@existing.wav" }, "already exists (use --force to replace it)" },
+        BadInputCase { "OutputIsADanglingLink",
+                       { "@in.wav", "-o", "@dangling.wav" },
+                       "dangling.wav: already exists as a link to a missing file (use --force to replace it)" },
         BadInputCase { "PlotNotPng", { "@in.wav", "-o", "@out.wav", "--plot", "@existing.wav" }, "name it .png" },
         BadInputCase { "PlotExists", { "@in.wav", "-o", "@out.wav", "--plot", "@taken.png" }, "taken.png: already exists" },
         BadInputCase { "UnsupportedOutputFormat", { "@in.wav", "-o", "@out.mp3" }, "name it .wav or .flac" },

@@ -119,14 +119,15 @@ INSTANTIATE_TEST_SUITE_P (Headers,
                               DamagedCase { "WavClaimsLess", ".wav", written - 100, 0, written - 100, false }),
                           [] (const auto& info) { return std::string (info.param.name); });
 
-// NaN and infinite input samples are reported plainly, how many and where, in place of
-// loudness figures measured over them; with Enable off they reach the float output too.
+// NaN, infinite and absurdly loud input samples are reported plainly, how many and where, in
+// place of loudness figures measured over them; with Enable off they reach the float output too.
 TEST_F (RenderFixture, NonFiniteInputIsReportedInsteadOfItsLoudness)
 {
     auto audio = speech (2, rate, 2.0, 8);
     audio.setSample (0, 24000, std::numeric_limits<float>::quiet_NaN());
     audio.setSample (1, 30000, std::numeric_limits<float>::infinity());
     audio.setSample (0, 90000, -std::numeric_limits<float>::infinity());
+    audio.setSample (1, 91000, 1.0e30f);
     write (file ("in.wav"), audio, rate, 32);
 
     const auto result = render ({ file ("in.wav").getFullPathName(),
@@ -138,15 +139,15 @@ TEST_F (RenderFixture, NonFiniteInputIsReportedInsteadOfItsLoudness)
     ASSERT_EQ (result.exitCode, 0) << result.errors;
 
     EXPECT_TRUE (result.output.contains (
-        "the input holds 3 NaN or infinite samples, the first at 0:00.5 (frame 24000); its loudness cannot be measured"))
+        "the input holds 4 NaN, infinite or absurdly loud samples, the first at 0:00.5 (frame 24000); its loudness cannot be measured"))
         << result.output;
-    EXPECT_TRUE (result.output.contains ("the output holds 3 NaN or infinite samples")) << result.output;
+    EXPECT_TRUE (result.output.contains ("the output holds 4 NaN, infinite or absurdly loud samples")) << result.output;
     EXPECT_TRUE (result.output.contains ("loudness       not measured        not measured")) << result.output;
 
     juce::var report;
     ASSERT_TRUE (juce::JSON::parse (file ("report.json").loadFileAsString(), report).wasOk());
     const auto entry = report["files"][0];
     EXPECT_TRUE (entry["inputFigures"].isVoid());
-    EXPECT_EQ ((int) entry["inputNonFiniteSamples"]["count"], 3);
+    EXPECT_EQ ((int) entry["inputNonFiniteSamples"]["count"], 4);
     EXPECT_EQ ((int) entry["inputNonFiniteSamples"]["firstFrame"], 24000);
 }

@@ -3,7 +3,9 @@
 #include "LoudnessSignals.h"
 #include "RenderFixture.h"
 
-#include <unistd.h>
+#include <limits>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -222,15 +224,15 @@ TEST_F (RenderLoudness, SilenceGetsItsMessageAndNoGain)
     }
 }
 
-// A batch's report lists every file with every field; one whose output name is taken by a
-// dangling link fails at the end of its render, is in the report with its error, and leaves
-// neither of its temporary files behind.
+// A batch's report lists every file with every field; one at a rate whose loudness cannot be
+// measured fails, is in the report with its error, and leaves no file behind.
 TEST_F (RenderLoudness, ReportListsEveryFileWithEveryFieldFailedOnesIncluded)
 {
     write (file ("good.wav"), speech (2, 48000.0, 3.0, 1), 48000.0, 24);
-    write (file ("bad.wav"), speech (1, 44100.0, 2.0, 2), 44100.0, 16);
-    ASSERT_TRUE (file ("out").createDirectory().wasOk());
-    ASSERT_EQ (::symlink ("nowhere", file ("out/bad.wav").getFullPathName().toRawUTF8()), 0);
+    juce::AudioBuffer<float> eightHertz (1, 16);
+    eightHertz.clear();
+    eightHertz.setSample (0, 8, 0.5f);
+    write (file ("bad.wav"), eightHertz, 8.0, 16);
 
     // Without the limiter the gain is one static figure, so what it reaches is known exactly.
     const auto result = render ({ file ("good.wav").getFullPathName(),
@@ -246,8 +248,7 @@ TEST_F (RenderLoudness, ReportListsEveryFileWithEveryFieldFailedOnesIncluded)
                                   "--quiet" });
     EXPECT_EQ (result.exitCode, 1) << result.errors;
     EXPECT_TRUE (result.output.isEmpty()) << result.output;
-    EXPECT_TRUE (result.errors.contains ("bad.wav: output " + file ("out/bad.wav").getFullPathName() + ": appeared during the render"))
-        << result.errors;
+    EXPECT_TRUE (result.errors.contains ("bad.wav: cannot measure the loudness of 1 channels at 8 Hz")) << result.errors;
 
     const auto report = readReport ("report.json");
     ASSERT_TRUE (report.isObject());
@@ -309,12 +310,12 @@ TEST_F (RenderLoudness, ReportListsEveryFileWithEveryFieldFailedOnesIncluded)
     EXPECT_GT ((double) good["seconds"], 0.0);
 
     EXPECT_EQ (bad["status"].toString(), "failed");
-    EXPECT_TRUE (bad["error"].toString().contains ("appeared during the render")) << bad["error"].toString();
+    EXPECT_TRUE (bad["error"].toString().contains ("cannot measure the loudness")) << bad["error"].toString();
     EXPECT_TRUE (bad["outputFigures"].isVoid());
-    EXPECT_EQ ((double) bad["sampleRate"], 44100.0);
+    EXPECT_EQ ((double) bad["sampleRate"], 8.0);
 
     EXPECT_TRUE (file ("out/good.wav").existsAsFile());
-    EXPECT_TRUE (file ("out/bad.wav").isSymbolicLink());
+    EXPECT_FALSE (file ("out/bad.wav").exists());
     expectNoTemporaryFiles();
 }
 
@@ -461,3 +462,75 @@ TEST_F (RenderLoudness, FixedPointOutputsAreHeldAtTheCeilingWithoutATarget)
     ASSERT_EQ (unlimited.exitCode, 0) << unlimited.errors;
     EXPECT_GT (Ebur128Reference::measure (read (file ("unlimited.wav")), 48000.0).truePeakDbtp, -0.5) << unlimited.output;
 }
+
+namespace
+{
+struct BadSampleCase
+{
+    friend void PrintTo (const BadSampleCase& testCase, std::ostream* stream) { *stream << testCase.name; }
+
+    const char* name;
+    float value;
+    std::vector<std::string> options;
+};
+
+class RenderBypassedBadSample : public RenderLoudness, public ::testing::WithParamInterface<BadSampleCase>
+{
+protected:
+    ToolProcess::Result renderBypassed (const juce::String& input, const juce::String& output) const
+    {
+        juce::StringArray arguments { file (input).getFullPathName(), "-o", file (output).getFullPathName(), "--bypass" };
+
+        for (const auto& option : GetParam().options)
+            arguments.add (option);
+
+        return render (arguments);
+    }
+};
+} // namespace
+
+// With Enable off the plug-in passes every sample on, one NaN, infinite or absurdly loud
+// sample included. On the way to a loudness target such a sample becomes silence, as the
+// plug-in makes it when on, so it sets neither the gain nor the limiting, and is never
+// written at full scale of either sign: the output is exactly the one rendered from the input
+// with that sample silenced. The summary counts and locates it.
+TEST_P (RenderBypassedBadSample, IsSilencedAndSetsNoGain)
+{
+    constexpr int frame = 96000;
+    auto audio = speech (2, 48000.0, 4.0, 51);
+    audio.setSample (1, frame, 0.0f);
+    write (file ("silenced.wav"), audio, 48000.0, 32);
+    audio.setSample (1, frame, GetParam().value);
+    write (file ("in.wav"), audio, 48000.0, 32);
+
+    const auto expected = renderBypassed ("silenced.wav", "expected.wav");
+    ASSERT_EQ (expected.exitCode, 0) << expected.errors;
+    const auto result = renderBypassed ("in.wav", "out.wav");
+    ASSERT_EQ (result.exitCode, 0) << result.errors;
+
+    EXPECT_TRUE (result.output.contains ("the input holds 1 NaN, infinite or absurdly loud sample, the first at 0:02.0 (frame 96000)"))
+        << result.output;
+    EXPECT_FALSE (result.output.contains ("the output holds")) << result.output;
+
+    const auto delivered = read (file ("out.wav"));
+    const auto wanted = read (file ("expected.wav"));
+    ASSERT_EQ (delivered.getNumSamples(), wanted.getNumSamples());
+    ASSERT_EQ (delivered.getNumChannels(), 2);
+    int differing = 0;
+
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < delivered.getNumSamples(); ++i)
+            differing += delivered.getSample (channel, i) != wanted.getSample (channel, i) ? 1 : 0;
+
+    EXPECT_EQ (differing, 0) << result.output;
+    EXPECT_EQ (delivered.getSample (1, frame), 0.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Samples,
+    RenderBypassedBadSample,
+    ::testing::Values (BadSampleCase { "InfinityToFloat", std::numeric_limits<float>::infinity(), { "--loudness", "-16" } },
+                       BadSampleCase { "HugeTo16Bit", 1.0e30f, { "--loudness", "-16", "--bit-depth", "16" } },
+                       BadSampleCase { "NegativeHugeWithoutLimiter", -1.0e30f, { "--loudness", "-16", "--limiter", "off" } },
+                       BadSampleCase { "NaNTo24Bit", std::numeric_limits<float>::quiet_NaN(), { "--target", "ebu", "--bit-depth", "24" } }),
+    [] (const auto& info) { return std::string (info.param.name); });

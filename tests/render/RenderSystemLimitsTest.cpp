@@ -131,3 +131,66 @@ INSTANTIATE_TEST_SUITE_P (
                        DiskFullCase { "TwoStagesShortByAPage", { "--loudness", "-20", "--bit-depth", "16" }, true, pageSize },
                        DiskFullCase { "TwoStagesShortBy20KB", { "--loudness", "-20", "--bit-depth", "16" }, true, 5 * pageSize }),
     [] (const auto& info) { return std::string (info.param.name); });
+
+// Out of file descriptors, any file the tool opens may be the one refused. Wherever that
+// falls, from the input to the plot, the run ends with a message instead of a crash and
+// leaves no hidden file behind; an output already complete when the plot fails stays whole.
+TEST_F (RenderFixture, RunningOutOfFileDescriptorsFailsCleanly)
+{
+    write (file ("in.wav"), speech (2, rate, 1.0, 22), rate, 16);
+    const auto before = listFolder();
+    const juce::StringArray arguments {
+        file ("in.wav").getFullPathName(),   "-o",     file ("out.wav").getFullPathName(), "--loudness", "-20", "--plot",
+        file ("plot.png").getFullPathName(), "--quiet"
+    };
+    int failures = 0, sanitizerStarved = 0;
+    bool rendered = false;
+
+    for (int limit = 5; limit <= 64 && ! rendered; ++limit)
+    {
+        SCOPED_TRACE ("at most " + std::to_string (limit) + " open files");
+        const auto result = ToolProcess::run (KALVOREN_RENDER_TOOL, folder, arguments, limit);
+
+        // UBSan checks an object's dynamic type by probing memory through a pipe; with no
+        // descriptor left it takes the object for a wrong one and stops the tool, which then
+        // says nothing about the tool itself.
+        if (result.errors.contains ("object has invalid vptr"))
+        {
+            ++sanitizerStarved;
+
+            for (const auto& name : listFolder())
+                if (! before.contains (name))
+                    file (name).deleteFile();
+
+            continue;
+        }
+
+        ASSERT_GE (result.exitCode, 0) << result.errors;
+        EXPECT_FALSE (result.errors.contains ("Sanitizer") || result.errors.contains ("runtime error")) << result.errors;
+
+        if (file ("out.wav").exists())
+            EXPECT_EQ (read (file ("out.wav")).getNumSamples(), 48000);
+
+        if (result.exitCode == 0)
+        {
+            rendered = true;
+            EXPECT_TRUE (file ("plot.png").existsAsFile());
+            continue;
+        }
+
+        ++failures;
+        EXPECT_TRUE (result.errors.contains ("kalvoren-render: error: ")) << result.errors;
+
+        for (const auto& name : listFolder())
+            EXPECT_TRUE (before.contains (name) || name == "out.wav") << name << " left behind";
+
+        file ("out.wav").deleteFile();
+    }
+
+    EXPECT_TRUE (rendered);
+
+    if (failures == 0 && sanitizerStarved > 0)
+        GTEST_SKIP() << "the sanitizers' own checks ran out of descriptors before the tool did at every limit";
+
+    EXPECT_GT (failures, 0);
+}

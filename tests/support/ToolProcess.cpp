@@ -3,8 +3,9 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
-#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -25,7 +26,7 @@ ToolProcess::~ToolProcess()
     }
 }
 
-void ToolProcess::start (const juce::StringArray& arguments)
+void ToolProcess::start (const juce::StringArray& arguments, std::optional<int> descriptorLimit)
 {
     std::vector<std::string> strings { program.toStdString() };
 
@@ -39,20 +40,36 @@ void ToolProcess::start (const juce::StringArray& arguments)
 
     argv.push_back (nullptr);
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init (&actions);
-    posix_spawn_file_actions_addopen (&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen (&actions,
-                                      STDOUT_FILENO,
-                                      outputFile.getFullPathName().toRawUTF8(),
-                                      O_WRONLY | O_CREAT | O_TRUNC,
-                                      0644);
-    posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, errorFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const auto outputPath = outputFile.getFullPathName().toStdString();
+    const auto errorPath = errorFile.getFullPathName().toStdString();
+    pid = ::fork();
 
-    if (posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-        pid = -1;
+    if (pid != 0)
+        return;
 
-    posix_spawn_file_actions_destroy (&actions);
+    // The child: only calls that are safe between fork and exec.
+    const auto redirect = [] (const char* path, int flags, int target)
+    {
+        const int descriptor = ::open (path, flags, 0644);
+        return descriptor == target || (descriptor >= 0 && ::dup2 (descriptor, target) >= 0 && ::close (descriptor) == 0);
+    };
+
+    // Descriptors the test itself holds would count against the limit.
+    ::close_range (3, ~0u, 0);
+
+    if (descriptorLimit.has_value())
+    {
+        const rlimit limit { (rlim_t) *descriptorLimit, (rlim_t) *descriptorLimit };
+
+        if (::setrlimit (RLIMIT_NOFILE, &limit) != 0)
+            ::_exit (127);
+    }
+
+    if (redirect ("/dev/null", O_RDONLY, STDIN_FILENO) && redirect (outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, STDOUT_FILENO)
+        && redirect (errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, STDERR_FILENO))
+        ::execve (argv[0], argv.data(), environ);
+
+    ::_exit (127);
 }
 
 void ToolProcess::sendSignal (int signalNumber) const
@@ -84,9 +101,12 @@ ToolProcess::Result ToolProcess::wait()
     return result;
 }
 
-ToolProcess::Result ToolProcess::run (const juce::String& program, const juce::File& scratchFolder, const juce::StringArray& arguments)
+ToolProcess::Result ToolProcess::run (const juce::String& program,
+                                      const juce::File& scratchFolder,
+                                      const juce::StringArray& arguments,
+                                      std::optional<int> descriptorLimit)
 {
     ToolProcess process (program, scratchFolder);
-    process.start (arguments);
+    process.start (arguments, descriptorLimit);
     return process.wait();
 }

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <optional>
 #include <sys/types.h>
 
 /** One of the project's programs run as a child process, with its standard output and error captured. */
@@ -17,12 +18,16 @@ public:
     ToolProcess (juce::String program, const juce::File& scratchFolder);
     ~ToolProcess();
 
-    void start (const juce::StringArray& arguments);
+    /** With a descriptor limit the tool may hold at most that many open files at once. */
+    void start (const juce::StringArray& arguments, std::optional<int> descriptorLimit = {});
     void sendSignal (int signalNumber) const;
     Result wait();
 
     /** Starts, waits and returns the result. */
-    static Result run (const juce::String& program, const juce::File& scratchFolder, const juce::StringArray& arguments);
+    static Result run (const juce::String& program,
+                       const juce::File& scratchFolder,
+                       const juce::StringArray& arguments,
+                       std::optional<int> descriptorLimit = {});
 
 private:
     juce::String program;

@@ -89,17 +89,26 @@ juce::Result FileJob::openSources (Sources& sources) const
 {
     juce::AudioFormatManager formats;
     RenderPlan::registerFormats (formats);
+
+    // The files were read when the run was planned; what fails now is most likely the opening
+    // itself (too many files open at once), and the system's reason says so.
+    const auto whyNot = [] (const juce::File& file)
+    {
+        const juce::FileInputStream stream (file);
+        return stream.failedToOpen() ? ": " + stream.getStatus().getErrorMessage() : juce::String();
+    };
+
     sources.input.reset (formats.createReaderFor (target.input));
 
     if (sources.input == nullptr)
-        return juce::Result::fail ("cannot read " + target.input.getFullPathName());
+        return juce::Result::fail ("cannot read " + target.input.getFullPathName() + whyNot (target.input));
 
     if (plan.sideChain.has_value())
     {
         sources.sideChain.reset (formats.createReaderFor (*plan.sideChain));
 
         if (sources.sideChain == nullptr)
-            return juce::Result::fail ("cannot read side-chain " + plan.sideChain->getFullPathName());
+            return juce::Result::fail ("cannot read side-chain " + plan.sideChain->getFullPathName() + whyNot (*plan.sideChain));
     }
 
     return juce::Result::ok();
@@ -147,7 +156,7 @@ juce::Result FileJob::renderDirect (Sources& sources, PluginSession& session, Fi
     const auto measureBoth = [&measurements] (const juce::AudioBuffer<float>& input, const juce::AudioBuffer<float>& output, int numSamples)
     { measurements.add (input, output, numSamples); };
 
-    if (auto result = ride (*outputFile, sources, session, measureBoth, 1.0); result.failed())
+    if (auto result = ride (*outputFile, sources, session, measureBoth, 1.0, false); result.failed())
         return result;
 
     if (auto result = outputFile->close(); result.failed())
@@ -200,7 +209,9 @@ juce::Result FileJob::rideToFile (Sources& sources,
     const auto measure = [&background] (const juce::AudioBuffer<float>& input, const juce::AudioBuffer<float>& output, int numSamples)
     { background.add (input, output, numSamples); };
 
-    if (auto result = ride (*outputFile, sources, session, measure, rideShareOfProgress); result.failed())
+    // Samples the gain and the limiter cannot scale become silence, as the plug-in makes them
+    // when it is on, so that none of them sets the gain or the limiting of the whole file.
+    if (auto result = ride (*outputFile, sources, session, measure, rideShareOfProgress, true); result.failed())
         return result;
 
     if (auto result = outputFile->close(); result.failed())
@@ -297,8 +308,12 @@ juce::Result FileJob::writeError (const juce::Result& cause) const
                                + (cause.failed() ? cause.getErrorMessage() : juce::String ("disk full?")));
 }
 
-juce::Result
-    FileJob::ride (CheckedOutputFile& outputFile, Sources& sources, PluginSession& session, const Measure& measure, double progressShare)
+juce::Result FileJob::ride (CheckedOutputFile& outputFile,
+                            Sources& sources,
+                            PluginSession& session,
+                            const Measure& measure,
+                            double progressShare,
+                            bool silenceUnusable)
 {
     auto& reader = *sources.input;
     auto* sideChainReader = sources.sideChain.get();
@@ -337,6 +352,10 @@ juce::Result
 
         juce::AudioBuffer<float> block (work.getArrayOfWritePointers(), work.getNumChannels(), length);
         session.process (block);
+
+        if (silenceUnusable)
+            NonFiniteCounter::silenceUnusable (work, channels, length);
+
         measure (dry, work, length);
 
         if (auto result = write (outputFile, work, length); result.failed())
@@ -413,8 +432,14 @@ juce::Result FileJob::replay (const juce::File& ridden,
                               double progressTo,
                               std::optional<TruePeakLimiter>& limiter)
 {
+    // Opening can fail for want of a file descriptor, among others.
+    auto stream = std::make_unique<juce::FileInputStream> (ridden);
+
+    if (stream->failedToOpen())
+        return juce::Result::fail ("cannot read back " + ridden.getFullPathName() + ": " + stream->getStatus().getErrorMessage());
+
     juce::WavAudioFormat wav;
-    const std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (ridden.createInputStream().release(), true));
+    const std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (stream.release(), true));
 
     if (reader == nullptr || reader->lengthInSamples != target.length)
         return juce::Result::fail ("cannot read back " + ridden.getFullPathName());

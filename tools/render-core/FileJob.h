@@ -97,7 +97,13 @@ private:
     juce::Result renderDirect (Sources&, PluginSession&, FileMeasurements&, const juce::File& destination);
     juce::Result renderInTwoStages (Sources&, PluginSession&, FileMeasurements&, const juce::File& destination);
     juce::Result rideToFile (Sources&, PluginSession&, FileMeasurements&, const juce::File& ridden, LoudnessMeter::Figures& riddenFigures);
-    juce::Result ride (CheckedOutputFile& outputFile, Sources&, PluginSession& session, const Measure& measure, double progressShare);
+    /** silenceUnusable: NaN, infinite and absurdly loud samples of the plug-in's output become silence. */
+    juce::Result ride (CheckedOutputFile& outputFile,
+                       Sources&,
+                       PluginSession& session,
+                       const Measure& measure,
+                       double progressShare,
+                       bool silenceUnusable);
     /** Writes the output from the ridden file in as many passes as the loudness target takes. */
     juce::Result deliver (const Sources&,
                           const juce::File& ridden,

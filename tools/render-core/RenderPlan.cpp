@@ -15,8 +15,11 @@ juce::Result checkReadableFile (const juce::File& file, const juce::String& what
     if (! file.existsAsFile())
         return juce::Result::fail (what + " " + file.getFullPathName() + ": no such file");
 
-    if (! file.hasReadAccess() || file.createInputStream() == nullptr)
+    if (! file.hasReadAccess())
         return juce::Result::fail (what + " " + file.getFullPathName() + ": cannot be read (permission denied)");
+
+    if (const juce::FileInputStream stream (file); stream.failedToOpen())
+        return juce::Result::fail (what + " " + file.getFullPathName() + ": cannot be read (" + stream.getStatus().getErrorMessage() + ")");
 
     return juce::Result::ok();
 }
@@ -305,6 +308,11 @@ juce::Result RenderPlan::checkOutputs (const RenderSettings& settings) const
 
         if (file.exists() && ! force)
             return juce::Result::fail (what + " " + describe (file) + ": already exists (use --force to replace it)");
+
+        // exists() follows links; the result is moved onto the name itself, which a dangling link holds.
+        if (struct stat link {}; ! force && lstat (file.getFullPathName().toRawUTF8(), &link) == 0)
+            return juce::Result::fail (what + " " + describe (file)
+                                       + ": already exists as a link to a missing file (use --force to replace it)");
 
         const auto folder = file.getParentDirectory();
 

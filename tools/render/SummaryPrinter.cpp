@@ -114,7 +114,7 @@ juce::String SummaryPrinter::describe (const FileJob& job, const std::optional<L
     const auto describeNonFinite = [&] (const juce::String& side, const NonFiniteCounter& counter)
     {
         if (counter.getCount() > 0)
-            text << column ("warning") << "the " << side << " holds " << counter.getCount() << " NaN or infinite sample"
+            text << column ("warning") << "the " << side << " holds " << counter.getCount() << " NaN, infinite or absurdly loud sample"
                  << (counter.getCount() == 1 ? "" : "s") << ", the first at "
                  << formatDuration ((double) counter.getFirstFrame() / target.sampleRate) << " (frame " << counter.getFirstFrame()
                  << "); its loudness cannot be measured\n";
