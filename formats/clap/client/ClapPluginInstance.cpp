@@ -1,22 +1,14 @@
 #include "ClapPluginInstance.h"
 
 #include "ClapHostExtension.h"
+#include "JuceLifecycleLock.h"
 
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <mutex>
 
 namespace
 {
-/** JUCE's start-up and shut-down count their users without a lock, and hosts may create and
-    destroy instances on several threads at once. */
-std::mutex& lifecycleMutex()
-{
-    static std::mutex mutex;
-    return mutex;
-}
-
 /** Copies one channel between the host's sample size and the processor's. */
 template <typename To, typename From>
 void copyChannel (To* destination, const From* source, uint32_t length) noexcept
@@ -65,7 +57,7 @@ const KvClapPlugin* ClapPluginInstance::create (const KvClapHost* host, const Kv
     if (host == nullptr)
         return nullptr;
 
-    const std::lock_guard<std::mutex> lock (lifecycleMutex());
+    const std::lock_guard<std::mutex> lock (juceLifecycleLock());
 
     try
     {
@@ -81,7 +73,7 @@ void ClapPluginInstance::destroy (const KvClapPlugin* plugin)
 {
     if (auto* instance = from (plugin))
     {
-        const std::lock_guard<std::mutex> lock (lifecycleMutex());
+        const std::lock_guard<std::mutex> lock (juceLifecycleLock());
         delete instance;
     }
 }
