@@ -36,7 +36,13 @@ Lv2EditorInstance* Lv2EditorInstance::create (const Lv2Layout& layout,
     {
         auto* instance = new Lv2EditorInstance (layout, write, controller, features);
         *widget = instance->editor->getWindowHandle();
-        return instance;
+
+        if (*widget != nullptr)
+            return instance;
+
+        // A window the desktop refused is no window for the host to embed.
+        delete instance;
+        return nullptr;
     }
     catch (...)
     {
