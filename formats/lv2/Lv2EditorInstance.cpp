@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 
 namespace
@@ -83,9 +84,11 @@ Lv2EditorInstance::Lv2EditorInstance (const Lv2Layout& l,
     if (editor == nullptr)
         throw std::runtime_error ("no editor");
 
-    // The host's display scale, where it tells one; the user's zoom applies on top.
+    // The host's display scale, where it tells one; the user's zoom applies on top, and the
+    // editor holds the product within what a screen can show.
     if (const auto scale = Lv2HostOptions::numericOption (features, LV2_UI__scaleFactor); scale && std::isfinite (*scale) && *scale > 0.0)
-        editor->setScaleFactor ((float) juce::jlimit (1.0, 4.0, *scale));
+        editor->setScaleFactor (
+            (float) juce::jlimit ((double) std::numeric_limits<float>::min(), (double) std::numeric_limits<float>::max(), *scale));
 
     auto* parent = Lv2HostOptions::featureData (features, LV2_UI__parent);
     editor->setVisible (true);

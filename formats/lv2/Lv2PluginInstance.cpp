@@ -2,6 +2,7 @@
 
 #include "JuceLifecycleLock.h"
 #include "Lv2HostOptions.h"
+#include "SavedStateCheck.h"
 #include "processor/KalvorenAudioProcessor.h"
 
 #include <lv2/atom/atom.h>
@@ -288,7 +289,9 @@ LV2_State_Status
         const auto length = (size_t) (std::find (text, text + size, '\0') - text);
         juce::MemoryBlock block;
 
-        if (! block.fromBase64Encoding (juce::String::fromUTF8 (text, (int) length)) || block.isEmpty())
+        // A block the processor would not apply must not be reported as loaded.
+        if (! block.fromBase64Encoding (juce::String::fromUTF8 (text, (int) length)) || block.isEmpty()
+            || ! isSavedStateOf (*processor, block.getData(), block.getSize()))
             return LV2_STATE_ERR_UNKNOWN;
 
         processor->setStateInformation (block.getData(), (int) block.getSize());

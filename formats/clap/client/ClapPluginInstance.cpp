@@ -2,6 +2,7 @@
 
 #include "ClapHostExtension.h"
 #include "JuceLifecycleLock.h"
+#include "SavedStateCheck.h"
 
 #include <cmath>
 #include <cstring>
@@ -417,6 +418,10 @@ bool ClapPluginInstance::loadState (const KvClapInputStream& stream)
 
         state.write (chunk, (size_t) result);
     }
+
+    // The host must not believe a preset loaded that left the values as they were.
+    if (! isSavedStateOf (*processor, state.getData(), state.getDataSize()))
+        return false;
 
     {
         // The host asked for these values; it reads them back itself.
