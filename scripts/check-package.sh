@@ -35,7 +35,7 @@ for file in /usr/bin/kalvoren-render /usr/bin/kalvoren-live /usr/share/applicati
     /usr/share/icons/hicolor/scalable/apps/kalvoren-live.svg /usr/lib/vst/Kalvoren.so /usr/lib/clap/Kalvoren.clap \
     "/usr/lib/vst3/Kalvoren.vst3/Contents/$cpu-linux/Kalvoren.so" \
     /usr/lib/lv2/Kalvoren.lv2/Kalvoren.so /usr/lib/lv2/Kalvoren.lv2/manifest.ttl \
-    /usr/lib/lv2/Kalvoren.lv2/dsp.ttl /usr/lib/lv2/Kalvoren.lv2/ui.ttl \
+    /usr/lib/lv2/Kalvoren.lv2/dsp.ttl /usr/lib/lv2/Kalvoren.lv2/ui.ttl /usr/lib/lv2/Kalvoren.lv2/presets.ttl \
     /usr/share/man/man1/kalvoren-render.1.gz /usr/share/bash-completion/completions/kalvoren-render \
     /usr/share/doc/kalvoren/README.md.gz /usr/share/doc/kalvoren/copyright \
     /usr/share/doc/kalvoren/changelog.Debian.gz; do

@@ -21,8 +21,8 @@ install -D -m 0755 "$products/VST/Kalvoren.so" "${folders[0]}/Kalvoren.so"
 install -D -m 0755 "$build/formats/clap/Kalvoren.clap" "${folders[3]}/Kalvoren.clap"
 
 # Bundles are replaced whole, so no file of an older build stays behind.
-for bundle in "VST3/Kalvoren.vst3:${folders[1]}" "LV2/Kalvoren.lv2:${folders[2]}"; do
-    source=$products/${bundle%%:*}
+for bundle in "$products/VST3/Kalvoren.vst3:${folders[1]}" "$build/formats/lv2/bundle/Kalvoren.lv2:${folders[2]}"; do
+    source=${bundle%%:*}
     target=${bundle#*:}/$(basename "$source")
     mkdir -p "$(dirname "$target")"
     rm -rf "$target"

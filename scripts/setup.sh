@@ -13,7 +13,7 @@ packages=(
     espeak-ng sox fonts-dejavu-core python3-cairo
     libebur128-dev ffmpeg
     zam-plugins
-    lilv-utils liblilv-dev
+    lilv-utils liblilv-dev lv2-dev jalv
     jackd2 libjack-jackd2-dev desktop-file-utils
     help2man man-db bash-completion dpkg-dev lintian
     g++-aarch64-linux-gnu qemu-user

@@ -56,6 +56,12 @@ lv2info urn:varne-audio:kalvoren >"$scratch/lv2info" 2>&1 || true
 grep -q 'file:///usr/lib/lv2/Kalvoren.lv2/' "$scratch/lv2info" || fail "lv2info does not find the installed bundle: $(head -n 5 "$scratch/lv2info")"
 echo "lv2info finds $(grep -m 1 -o 'file:///usr/lib/lv2/Kalvoren.lv2/[^ ]*' "$scratch/lv2info")"
 
+# The installed LV2 bundle in two independent hosts: lilv's lv2apply, against kalvoren-render,
+# and jalv on JACK's dummy driver, each with a control set on its command line.
+"$root/tests/formats/check-lv2apply.sh" /usr/lib/lv2/Kalvoren.lv2 /usr/bin/kalvoren-render /usr/lib/vst/Kalvoren.so ||
+    fail "lv2apply does not run /usr/lib/lv2/Kalvoren.lv2 as kalvoren-render renders"
+"$root/tests/formats/check-jalv.sh" /usr/lib/lv2/Kalvoren.lv2 || fail "jalv does not run /usr/lib/lv2/Kalvoren.lv2 with its Level control"
+
 [[ $(/usr/bin/kalvoren-render --version) == "kalvoren-render ${version%-*}" ]] || fail "kalvoren-render --version"
 /usr/bin/kalvoren-render --version
 

@@ -2,24 +2,14 @@
 
 #include <lv2/atom/atom.h>
 #include <lv2/buf-size/buf-size.h>
+#include <lv2/options/options.h>
 #include <lv2/parameters/parameters.h>
-#include <lv2/urid/urid.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 namespace
 {
-const void* featureData (const LV2_Feature* const* features, const char* uri)
-{
-    for (auto* const* feature = features; *feature != nullptr; ++feature)
-        if (std::strcmp ((*feature)->URI, uri) == 0)
-            return (*feature)->data;
-
-    return nullptr;
-}
-
 template <typename Value>
 Value read (const void* data)
 {
@@ -28,7 +18,8 @@ Value read (const void* data)
     return value;
 }
 
-/** An option's number, whichever numeric atom type and size the host chose. */
+/** An option's number, whichever numeric atom type and size the host chose (Audacity sends
+    an atom:Int of 8 bytes). */
 class NumberReader
 {
 public:
@@ -65,77 +56,66 @@ public:
         return {};
     }
 
+private:
     const LV2_URID intType, longType, floatType, doubleType;
 };
 
 bool isUsableRate (double rate) { return std::isfinite (rate) && rate > 0.0; }
+
+bool isUsableLength (double length)
+{
+    return length == std::floor (length) && length >= 1.0 && length <= (double) Lv2HostOptions::maximumBlockLength;
+}
 } // namespace
+
+const void* Lv2HostOptions::featureData (const LV2_Feature* const* features, const char* uri) noexcept
+{
+    if (features == nullptr)
+        return nullptr;
+
+    for (auto* const* feature = features; *feature != nullptr; ++feature)
+        if ((*feature)->URI != nullptr && std::strcmp ((*feature)->URI, uri) == 0)
+            return (*feature)->data;
+
+    return nullptr;
+}
+
+std::optional<double> Lv2HostOptions::numericOption (const LV2_Feature* const* features, const char* key)
+{
+    const auto* map = static_cast<const LV2_URID_Map*> (featureData (features, LV2_URID__map));
+    const auto* options = static_cast<const LV2_Options_Option*> (featureData (features, LV2_OPTIONS__options));
+
+    if (map == nullptr || map->map == nullptr || options == nullptr)
+        return {};
+
+    const NumberReader number { *map };
+    const auto wanted = map->map (map->handle, key);
+
+    for (auto* option = options; option->key != 0 || option->value != nullptr; ++option)
+        if (option->key == wanted)
+            return number (*option);
+
+    return {};
+}
 
 Lv2HostOptions::Lv2HostOptions (const LV2_Feature* const* hostFeatures, double hostSampleRate)
 {
+    uridMap = static_cast<const LV2_URID_Map*> (featureData (hostFeatures, LV2_URID__map));
+
+    if (uridMap != nullptr && uridMap->map == nullptr)
+        uridMap = nullptr;
+
     if (isUsableRate (hostSampleRate))
         rate = hostSampleRate;
+    else if (const auto optionRate = numericOption (hostFeatures, LV2_PARAMETERS__sampleRate); optionRate && isUsableRate (*optionRate))
+        rate = *optionRate;
 
-    if (hostFeatures == nullptr)
+    for (const auto* key : { LV2_BUF_SIZE__maxBlockLength, LV2_BUF_SIZE__nominalBlockLength })
     {
-        handedOn.push_back (nullptr);
-        return;
-    }
-
-    const auto* map = static_cast<const LV2_URID_Map*> (featureData (hostFeatures, LV2_URID__map));
-    const auto* hostOptions = static_cast<const LV2_Options_Option*> (featureData (hostFeatures, LV2_OPTIONS__options));
-
-    if (map != nullptr && hostOptions != nullptr)
-    {
-        const NumberReader number { *map };
-        const LV2_URID lengthKeys[] { map->map (map->handle, LV2_BUF_SIZE__maxBlockLength),
-                                      map->map (map->handle, LV2_BUF_SIZE__minBlockLength),
-                                      map->map (map->handle, LV2_BUF_SIZE__nominalBlockLength) };
-        const auto sampleRateKey = map->map (map->handle, LV2_PARAMETERS__sampleRate);
-
-        std::size_t count = 0;
-
-        while (hostOptions[count].value != nullptr)
-            ++count;
-
-        // Reserved up front: the options handed on point into it.
-        lengths.reserve (count);
-
-        for (std::size_t i = 0; i < count; ++i)
+        if (const auto value = numericOption (hostFeatures, key); value && isUsableLength (*value))
         {
-            const auto& option = hostOptions[i];
-
-            if (option.key == sampleRateKey)
-            {
-                if (const auto value = number (option); ! rate && value && isUsableRate (*value))
-                    rate = *value;
-            }
-
-            if (std::find (std::begin (lengthKeys), std::end (lengthKeys), option.key) == std::end (lengthKeys))
-            {
-                options.push_back (option);
-                continue;
-            }
-
-            const auto value = number (option);
-
-            if (! value || *value != std::floor (*value) || *value < 1.0 || *value > (double) maximumBlockLength)
-                continue;
-
-            lengths.push_back ((std::int32_t) *value);
-            auto normalised = option;
-            normalised.size = sizeof (std::int32_t);
-            normalised.type = number.intType;
-            normalised.value = &lengths.back();
-            options.push_back (normalised);
+            length = (uint32_t) *value;
+            break;
         }
-
-        options.push_back ({ LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr });
-        optionsFeature = { LV2_OPTIONS__options, options.data() };
     }
-
-    for (auto* const* feature = hostFeatures; *feature != nullptr; ++feature)
-        handedOn.push_back (std::strcmp ((*feature)->URI, LV2_OPTIONS__options) == 0 && ! options.empty() ? &optionsFeature : *feature);
-
-    handedOn.push_back (nullptr);
 }

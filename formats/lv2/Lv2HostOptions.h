@@ -1,41 +1,42 @@
 #pragma once
 
 #include <lv2/core/lv2.h>
-#include <lv2/options/options.h>
+#include <lv2/urid/urid.h>
 
 #include <cstdint>
 #include <optional>
-#include <vector>
 
 /**
-    The features a host instantiates the plug-in with, with the options JUCE's wrapper reads
-    put in the one form it accepts. Hosts send block lengths as atom:Int of 4 or 8 bytes
-    (Audacity sends 8), atom:Long, atom:Float or atom:Double, while JUCE takes an atom:Int
-    only when it is 4 bytes long and otherwise refuses to instantiate. Each block length is
-    read by its type and size and handed on as a 4-byte atom:Int; one that cannot be read or
-    is not a usable length is left out, so the wrapper refuses as it does when it is absent.
+    What the plug-in reads from the features a host instantiates it with. None is required:
+    the URID map (for saved state) and the options (block lengths, and a sample rate for a
+    host that passes none at instantiation) are used where a host offers them.
 */
 class Lv2HostOptions
 {
 public:
     Lv2HostOptions (const LV2_Feature* const* hostFeatures, double hostSampleRate);
 
-    Lv2HostOptions (const Lv2HostOptions&) = delete;
-    Lv2HostOptions& operator= (const Lv2HostOptions&) = delete;
-
-    /** The features to hand on, valid while this object lives. */
-    const LV2_Feature* const* features() const noexcept { return handedOn.data(); }
+    /** The host's URID map, or null. */
+    const LV2_URID_Map* map() const noexcept { return uridMap; }
 
     /** The instantiation's sample rate, or the options' when that is not a usable rate; empty if neither is. */
     std::optional<double> sampleRate() const noexcept { return rate; }
 
-    /** The largest block length the plug-in accepts; beyond it a host's figure is taken as absurd. */
-    static constexpr std::int64_t maximumBlockLength = 1 << 20;
+    /** The longest block the host announced (or its nominal block), when it announced a usable one. */
+    std::optional<uint32_t> blockLength() const noexcept { return length; }
+
+    /** The longest block length taken from a host; beyond it a host's figure is taken as absurd. */
+    static constexpr int64_t maximumBlockLength = 1 << 20;
+
+    /** The host's option with this key as a number, whichever numeric atom it chose; empty
+        when the host offers no options, no map, or no readable number for the key. */
+    static std::optional<double> numericOption (const LV2_Feature* const* features, const char* key);
+
+    /** The data of the feature with this URI, or null. */
+    static const void* featureData (const LV2_Feature* const* features, const char* uri) noexcept;
 
 private:
-    std::vector<LV2_Options_Option> options;
-    std::vector<std::int32_t> lengths;
-    LV2_Feature optionsFeature {};
-    std::vector<const LV2_Feature*> handedOn;
+    const LV2_URID_Map* uridMap = nullptr;
     std::optional<double> rate;
+    std::optional<uint32_t> length;
 };

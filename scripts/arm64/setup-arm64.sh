@@ -22,7 +22,7 @@ libraries=(
     libxinerama-dev libxcursor-dev libxext-dev libgl-dev libcurl4-openssl-dev
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
     libebur128-dev
-    liblilv-dev
+    liblilv-dev lv2-dev
     libjack-jackd2-dev
 )
 

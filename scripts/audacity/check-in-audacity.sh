@@ -49,7 +49,7 @@ if [[ $(id -u) -eq 0 ]]; then
 fi
 
 vst="$build/Kalvoren_artefacts/Release/VST/Kalvoren.so"
-lv2="$build/Kalvoren_artefacts/Release/LV2/Kalvoren.lv2"
+lv2="$build/formats/lv2/bundle/Kalvoren.lv2"
 script_pipe=$(dpkg -L audacity | grep -m1 'mod-script-pipe\.so$')
 
 # A HOME with only the given plug-in, and Audacity set to load its scripting module without

@@ -1,9 +1,12 @@
 #include "Lv2TestHost.h"
 #include "Vst2Reference.h"
 #include "Vst3TestHost.h"
+#include "engine/ParameterTable.h"
 #include "support/SpeechBuffer.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace
 {
@@ -51,25 +54,90 @@ protected:
 };
 } // namespace
 
-TEST (Lv2Bundle, DeclaresTheFiveParametersUnderThePluginUri)
+// Each plug-in of the bundle offers the parameter table's parameters as control ports, its
+// side-chain inputs as optional side-chain ports, and requires no feature of its host.
+TEST (Lv2Bundle, DeclaresTheParameterTableAsControlPortsAndRequiresNothing)
 {
-    Lv2TestHost host (sampleRate, blockSize);
-    ASSERT_NE (host.plugin(), nullptr);
+    for (const auto* uri : { "urn:varne-audio:kalvoren", "urn:varne-audio:kalvoren:mono" })
+    {
+        SCOPED_TRACE (uri);
+        Lv2TestHost::Options options;
+        options.pluginUri = uri;
+        Lv2TestHost host (sampleRate, blockSize, options);
+        ASSERT_NE (host.plugin(), nullptr);
+        auto* world = host.world();
+        const auto* plugin = host.plugin();
 
-    auto* writable = lilv_new_uri (host.world(), "http://lv2plug.in/ns/ext/patch#writable");
-    auto* nodes = lilv_world_find_nodes (host.world(), lilv_plugin_get_uri (host.plugin()), writable, nullptr);
+        const auto node = [world] (const char* u)
+        { return std::unique_ptr<LilvNode, void (*) (LilvNode*)> (lilv_new_uri (world, u), lilv_node_free); };
+        const auto controlPort = node (LV2_CORE__ControlPort), inputPort = node (LV2_CORE__InputPort),
+                   audioPort = node (LV2_CORE__AudioPort);
+        const auto toggled = node (LV2_CORE__toggled), sideChain = node (LV2_CORE_PREFIX "isSideChain"),
+                   optional = node (LV2_CORE__connectionOptional), unitProperty = node ("http://lv2plug.in/ns/extensions/units#unit");
 
-    juce::StringArray parameters;
-    LILV_FOREACH (nodes, i, nodes)
-    parameters.add (lilv_node_as_uri (lilv_nodes_get (nodes, i)));
+        auto* required = lilv_plugin_get_required_features (plugin);
+        EXPECT_EQ (lilv_nodes_size (required), 0u);
+        lilv_nodes_free (required);
 
-    lilv_nodes_free (nodes);
-    lilv_node_free (writable);
+        for (const auto* info : { &ParameterTable::enable,
+                                  &ParameterTable::level,
+                                  &ParameterTable::sense,
+                                  &ParameterTable::amount,
+                                  &ParameterTable::sideChain })
+        {
+            SCOPED_TRACE (info->id);
+            auto* symbol = lilv_new_string (world, info->id);
+            const auto* port = lilv_plugin_get_port_by_symbol (plugin, symbol);
+            lilv_node_free (symbol);
+            ASSERT_NE (port, nullptr);
+            EXPECT_TRUE (lilv_port_is_a (plugin, port, controlPort.get()));
+            EXPECT_TRUE (lilv_port_is_a (plugin, port, inputPort.get()));
 
-    parameters.sort (false);
-    EXPECT_EQ (parameters.joinIntoString (" "),
-               "urn:varne-audio:kalvoren:dbAmount urn:varne-audio:kalvoren:dbEnable urn:varne-audio:kalvoren:dbMain "
-               "urn:varne-audio:kalvoren:dbSense urn:varne-audio:kalvoren:dbSideChain");
+            auto* name = lilv_port_get_name (plugin, port);
+            EXPECT_STREQ (lilv_node_as_string (name), info->name);
+            lilv_node_free (name);
+
+            LilvNode *def = nullptr, *min = nullptr, *max = nullptr;
+            lilv_port_get_range (plugin, port, &def, &min, &max);
+            ASSERT_TRUE (def != nullptr && min != nullptr && max != nullptr);
+            EXPECT_FLOAT_EQ (lilv_node_as_float (min), (float) info->toUnits (0.0));
+            EXPECT_FLOAT_EQ (lilv_node_as_float (max), (float) info->toUnits (1.0));
+            EXPECT_FLOAT_EQ (lilv_node_as_float (def), (float) info->toUnits (info->defaultValue));
+            lilv_node_free (def);
+            lilv_node_free (min);
+            lilv_node_free (max);
+
+            auto* units = lilv_port_get_value (plugin, port, unitProperty.get());
+            const juce::String unit = lilv_nodes_size (units) > 0 ? lilv_node_as_uri (lilv_nodes_get_first (units)) : "";
+            lilv_nodes_free (units);
+            const juce::String expectedUnit =
+                juce::String (info->unit) == "dB" ? "units#db" : (juce::String (info->unit) == "%" ? "units#pc" : "");
+
+            if (expectedUnit.isEmpty())
+                EXPECT_TRUE (lilv_port_has_property (plugin, port, toggled.get())) << "a switch without a unit";
+            else
+                EXPECT_TRUE (unit.endsWith (expectedUnit)) << unit;
+        }
+
+        // The last two audio inputs are the side-chain's, which a host may leave unconnected.
+        std::vector<bool> sideChainInputs;
+
+        for (uint32_t i = 0; i < lilv_plugin_get_num_ports (plugin); ++i)
+        {
+            const auto* port = lilv_plugin_get_port_by_index (plugin, i);
+
+            if (lilv_port_is_a (plugin, port, audioPort.get()) && lilv_port_is_a (plugin, port, inputPort.get()))
+            {
+                const auto isSideChain = lilv_port_has_property (plugin, port, sideChain.get());
+                EXPECT_EQ (isSideChain, lilv_port_has_property (plugin, port, optional.get())) << "port " << i;
+                sideChainInputs.push_back (isSideChain);
+            }
+        }
+
+        ASSERT_GE (sideChainInputs.size(), 3u);
+        EXPECT_EQ (std::count (sideChainInputs.begin(), sideChainInputs.end(), true), 2);
+        EXPECT_TRUE (sideChainInputs.back() && sideChainInputs[sideChainInputs.size() - 2]);
+    }
 }
 
 TEST_F (CrossFormat, Lv2BuildWithTheVst2StateRendersWhatTheVst2BuildRenders)

@@ -21,7 +21,7 @@ juce::String lv2info()
 
 struct Port
 {
-    bool audio, input;
+    bool audio, control, input;
     juce::String symbol;
 };
 
@@ -35,6 +35,7 @@ std::vector<Port> ports (const juce::String& info)
     {
         if (block.isNotEmpty())
             result.push_back ({ block.contains ("lv2core#AudioPort"),
+                                block.contains ("lv2core#ControlPort"),
                                 block.contains ("lv2core#InputPort"),
                                 block.fromFirstOccurrenceOf ("Symbol:", false, false).upToFirstOccurrenceOf ("\n", false, false).trim() });
         block.clear();
@@ -93,4 +94,21 @@ TEST (Lv2Info, ListsTheMakersSiteNoMailAddressAndANamedPreset)
     // lv2info lists each preset's label on a line of its own below the heading.
     EXPECT_EQ (info.fromFirstOccurrenceOf ("\tPresets:", false, false).upToFirstOccurrenceOf ("\tPort 0:", false, false).trim(), "Default")
         << info;
+}
+
+// What the new user saw first: lv2info lists a control input for each setting, in the
+// host's order, and no feature the plug-in requires of its host.
+TEST (Lv2Info, ListsAControlForEachSettingAndRequiresNoFeature)
+{
+    const auto info = lv2info();
+    ASSERT_TRUE (info.startsWith (pluginUri)) << info;
+    EXPECT_FALSE (info.contains ("Required Features:")) << info;
+
+    std::vector<juce::String> controlInputs;
+
+    for (const auto& port : ports (info))
+        if (port.control && port.input)
+            controlInputs.push_back (port.symbol);
+
+    EXPECT_EQ (controlInputs, (std::vector<juce::String> { "dbEnable", "dbMain", "dbSense", "dbAmount", "dbSideChain" }));
 }

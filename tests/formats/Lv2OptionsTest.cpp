@@ -47,13 +47,13 @@ const HostOptionsCase cases[] {
     { "atom:Long", sampleRate, blockLength (LV2_ATOM__Long, 8), true },
     { "atom:Float", sampleRate, blockLength (LV2_ATOM__Float, 4), true },
     { "atom:Double", sampleRate, blockLength (LV2_ATOM__Double, 8), true },
-    { "no block length", sampleRate, blockLength (nullptr, 0), false },
-    { "a block length of 0", sampleRate, blockLength (LV2_ATOM__Int, 4, 0.0), false },
-    { "a negative block length", sampleRate, blockLength (LV2_ATOM__Long, 8, -512.0), false },
-    { "a block length beyond 32 bits", sampleRate, blockLength (LV2_ATOM__Long, 8, 1.0e10), false },
-    { "a fractional block length", sampleRate, blockLength (LV2_ATOM__Double, 8, 511.5), false },
-    { "a block length of no number", sampleRate, blockLength (LV2_ATOM__Double, 8, std::numeric_limits<double>::quiet_NaN()), false },
-    { "an atom:Int of 2 bytes", sampleRate, blockLength (LV2_ATOM__Int, 2), false },
+    { "no block length", sampleRate, blockLength (nullptr, 0), true },
+    { "a block length of 0", sampleRate, blockLength (LV2_ATOM__Int, 4, 0.0), true },
+    { "a negative block length", sampleRate, blockLength (LV2_ATOM__Long, 8, -512.0), true },
+    { "a block length beyond 32 bits", sampleRate, blockLength (LV2_ATOM__Long, 8, 1.0e10), true },
+    { "a fractional block length", sampleRate, blockLength (LV2_ATOM__Double, 8, 511.5), true },
+    { "a block length of no number", sampleRate, blockLength (LV2_ATOM__Double, 8, std::numeric_limits<double>::quiet_NaN()), true },
+    { "an atom:Int of 2 bytes", sampleRate, blockLength (LV2_ATOM__Int, 2), true },
     { "no usable rate, but a param:sampleRate option as atom:Float", 0.0, sampleRateOption (LV2_ATOM__Float, 4, sampleRate), true },
     { "no usable rate, but a param:sampleRate option as atom:Double",
       std::numeric_limits<double>::quiet_NaN(),
@@ -68,9 +68,9 @@ class Lv2HostOptionsTest : public testing::TestWithParam<HostOptionsCase>
 } // namespace
 
 // Hosts state the block length in whichever numeric atom they like (Audacity: an atom:Int of
-// 8 bytes); Kalvoren runs with any of them as with the 4-byte atom:Int, and refuses only a
-// block length or rate that is missing or absurd.
-TEST_P (Lv2HostOptionsTest, RunsWithEveryReadableFormAndRefusesOnlyWhatIsMissingOrAbsurd)
+// 8 bytes), or not at all; a length that cannot be read or is absurd is ignored. Kalvoren
+// runs with any of them as with the 4-byte atom:Int, and refuses only without a usable rate.
+TEST_P (Lv2HostOptionsTest, RunsWithAnyBlockLengthOrNoneAndRefusesOnlyWithoutARate)
 {
     const auto& c = GetParam();
     Lv2TestHost host (c.instantiationRate, blockSize, c.options);

@@ -6,10 +6,10 @@
 #include <lv2/state/state.h>
 
 #include <cstring>
+#include <limits>
 
 namespace
 {
-constexpr auto pluginUri = "urn:varne-audio:kalvoren";
 constexpr auto stateUri = "urn:varne-audio:kalvoren:StateString";
 constexpr auto sessionUri = "urn:kalvoren-tests:session";
 
@@ -49,6 +49,7 @@ const void* noPortValue (const char*, void*, uint32_t* size, uint32_t* type)
 
 Lv2TestHost::Lv2TestHost (double sampleRate, int maxBlockSize, const Options& hostOptions)
     : maxBlock (maxBlockSize)
+    , offerFeatures (hostOptions.offerFeatures)
 {
     if (const auto* type = hostOptions.blockLengthType)
     {
@@ -79,7 +80,7 @@ Lv2TestHost::Lv2TestHost (double sampleRate, int maxBlockSize, const Options& ho
     const Node bundle { lilv_new_file_uri (lilvWorld, nullptr, (juce::String (KALVOREN_LV2_BUNDLE) + "/").toRawUTF8()) };
     lilv_world_load_bundle (lilvWorld, bundle.node);
 
-    const Node uri { lilv_new_uri (lilvWorld, pluginUri) };
+    const Node uri { lilv_new_uri (lilvWorld, hostOptions.pluginUri) };
     lv2Plugin = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (lilvWorld), uri.node);
 
     if (lv2Plugin == nullptr)
@@ -116,10 +117,6 @@ Lv2TestHost::Lv2TestHost (double sampleRate, int maxBlockSize, const Options& ho
             controls[i] = std::isnan (defaults[i]) ? 0.0f : defaults[i];
             lilv_instance_connect_port (instance, i, &controls[i]);
         }
-        else
-        {
-            lilv_instance_connect_port (instance, i, isInput ? atomIn.data() : atomOut.data());
-        }
     }
 
     lilv_instance_activate (instance);
@@ -138,6 +135,9 @@ Lv2TestHost::~Lv2TestHost()
 
 std::vector<const LV2_Feature*> Lv2TestHost::featureList()
 {
+    if (! offerFeatures)
+        return { nullptr };
+
     return { &mapFeature, &unmapFeature, &optionsFeature, &boundedBlockFeature, nullptr };
 }
 
@@ -161,21 +161,57 @@ const char* Lv2TestHost::unmap (LV2_URID_Unmap_Handle handle, LV2_URID urid)
 
 bool Lv2TestHost::restore (const juce::MemoryBlock& savedState)
 {
-    const auto session = juce::String ("@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
-                                       "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
-                                       "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n")
-                         + "<" + sessionUri + "> a pset:Preset ;\n" + "    lv2:appliesTo <" + pluginUri + "> ;\n" + "    state:state [ <"
-                         + stateUri + "> \"" + savedState.toBase64Encoding() + "\" ] .\n";
+    const auto* pluginUri = lilv_node_as_uri (lilv_plugin_get_uri (lv2Plugin));
+    return restoreTurtle (juce::String ("@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+                                        "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
+                                        "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n")
+                          + "<" + sessionUri + "> a pset:Preset ;\n" + "    lv2:appliesTo <" + pluginUri + "> ;\n" + "    state:state [ <"
+                          + stateUri + "> \"" + savedState.toBase64Encoding() + "\" ] .\n");
+}
 
-    auto* state = lilv_state_new_from_string (lilvWorld, &uridMap, session.toRawUTF8());
+bool Lv2TestHost::restoreTurtle (const juce::String& turtle)
+{
+    auto* state = lilv_state_new_from_string (lilvWorld, &uridMap, turtle.toRawUTF8());
 
     if (state == nullptr)
         return false;
 
+    // The state's own port values, if any, set the control ports, as a host does.
     const auto features = featureList();
-    lilv_state_restore (state, instance, nullptr, nullptr, 0, features.data());
+    lilv_state_restore (
+        state,
+        instance,
+        [] (const char* symbol, void* host, const void* value, uint32_t size, uint32_t type)
+        {
+            auto& self = *static_cast<Lv2TestHost*> (host);
+
+            if (size == sizeof (float) && type == map (&self, LV2_ATOM__Float))
+                self.setControl (symbol, *static_cast<const float*> (value));
+        },
+        this,
+        0,
+        features.data());
     lilv_state_free (state);
     return true;
+}
+
+bool Lv2TestHost::setControl (const juce::String& symbol, float value)
+{
+    const Node node { lilv_new_string (lilvWorld, symbol.toRawUTF8()) };
+    const auto* port = lilv_plugin_get_port_by_symbol (lv2Plugin, node.node);
+
+    if (port == nullptr)
+        return false;
+
+    controls[lilv_port_get_index (lv2Plugin, port)] = value;
+    return true;
+}
+
+float Lv2TestHost::control (const juce::String& symbol) const
+{
+    const Node node { lilv_new_string (lilvWorld, symbol.toRawUTF8()) };
+    const auto* port = lilv_plugin_get_port_by_symbol (lv2Plugin, node.node);
+    return port != nullptr ? controls[lilv_port_get_index (lv2Plugin, port)] : std::numeric_limits<float>::quiet_NaN();
 }
 
 juce::MemoryBlock Lv2TestHost::save()
@@ -214,19 +250,15 @@ juce::AudioBuffer<float> Lv2TestHost::render (const juce::AudioBuffer<float>& in
     const auto length = input.getNumSamples();
     juce::AudioBuffer<float> output ((int) audioOut.size(), length);
 
+    if (instance == nullptr || input.getNumChannels() < (int) audioIn.size())
+        return {};
+
     for (int start = 0; start < length; start += maxBlock)
     {
         const auto count = juce::jmin (maxBlock, length - start);
 
         for (size_t ch = 0; ch < audioIn.size(); ++ch)
             std::copy_n (input.getReadPointer ((int) ch, start), count, audioIn[ch].data());
-
-        // An empty event sequence in, room for the plug-in's events out.
-        auto* in = reinterpret_cast<LV2_Atom_Sequence*> (atomIn.data());
-        in->atom = { sizeof (LV2_Atom_Sequence_Body), map (this, LV2_ATOM__Sequence) };
-        in->body = { 0, 0 };
-        auto* out = reinterpret_cast<LV2_Atom_Sequence*> (atomOut.data());
-        out->atom = { (uint32_t) (atomOut.size() - sizeof (LV2_Atom)), map (this, LV2_ATOM__Chunk) };
 
         lilv_instance_run (instance, (uint32_t) count);
 

@@ -13,9 +13,16 @@
 #include <string>
 #include <vector>
 
-/** How the host states the maximum block length and the sample rate among its options. */
+/** The features the host offers, and how it states the maximum block length and the sample
+    rate among its options. */
 struct Lv2TestHostOptions
 {
+    /** False offers no features at all, as a minimal host does. */
+    bool offerFeatures = true;
+
+    /** The plug-in to load: the stereo one unless set. */
+    const char* pluginUri = "urn:varne-audio:kalvoren";
+
     /** The atom type and size of the block length, and its value (the block size unless set); no type leaves it out. */
     const char* blockLengthType = LV2_ATOM__Int;
     uint32_t blockLengthSize = sizeof (int32_t);
@@ -28,10 +35,10 @@ struct Lv2TestHostOptions
 };
 
 /**
-    Loads the built Kalvoren.lv2 with lilv, Debian's LV2 host library, and gives it
-    what the bundle declares it requires: URID mapping, options with the maximum block
-    length, and bounded block lengths. State goes in and out through the LV2 state
-    interface, as a host's session does.
+    Loads the built Kalvoren.lv2 with lilv, Debian's LV2 host library, and offers it what a
+    full host does (URID mapping, options with the maximum block length, bounded block
+    lengths) or nothing at all. Control ports start at the bundle's defaults and are set by
+    symbol; state goes in and out through the LV2 state interface, as a host's session does.
 */
 class Lv2TestHost
 {
@@ -48,11 +55,22 @@ public:
     /** Hands the plug-in a saved state block through its state interface. */
     bool restore (const juce::MemoryBlock& savedState);
 
+    /** Restores a session or preset in Turtle, as lilv reads it from a host's saved session. */
+    bool restoreTurtle (const juce::String& turtle);
+
+    /** The control port with this symbol, which the next render hands the plug-in; false if there is none. */
+    bool setControl (const juce::String& symbol, float value);
+    float control (const juce::String& symbol) const;
+
     /** The state block the plug-in saves through its state interface. */
     juce::MemoryBlock save();
 
-    /** Main input in channels 0 and 1, side chain in 2 and 3; returns the stereo output. */
+    /** Main input in the first channels, side chain in the next two; returns the main output.
+        Each run() takes at most the block size the host was made with. */
     juce::AudioBuffer<float> render (const juce::AudioBuffer<float>& input);
+
+    int audioInputs() const noexcept { return (int) audioIn.size(); }
+    int audioOutputs() const noexcept { return (int) audioOut.size(); }
 
 private:
     static LV2_URID map (LV2_URID_Map_Handle, const char* uri);
@@ -69,6 +87,7 @@ private:
     LV2_Feature unmapFeature { LV2_URID__unmap, &uridUnmap };
     LV2_Feature optionsFeature { LV2_OPTIONS__options, nullptr };
     LV2_Feature boundedBlockFeature { "http://lv2plug.in/ns/ext/buf-size#boundedBlockLength", nullptr };
+    bool offerFeatures;
 
     LilvWorld* lilvWorld = nullptr;
     const LilvPlugin* lv2Plugin = nullptr;
@@ -76,5 +95,4 @@ private:
 
     std::vector<std::vector<float>> audioIn, audioOut;
     std::vector<float> controls;
-    alignas (8) std::array<std::uint8_t, 8192> atomIn {}, atomOut {};
 };

@@ -2,6 +2,7 @@
 #include "Lv2TestHost.h"
 #include "Vst2Reference.h"
 #include "Vst3TestHost.h"
+#include "engine/ParameterTable.h"
 
 #include <gtest/gtest.h>
 
@@ -67,20 +68,39 @@ Values loadedByVst3 (const juce::MemoryBlock& state)
     return values;
 }
 
-// The LV2 test host sets no values of its own: the settings reach the LV2 build in a state.
-juce::MemoryBlock savedByLv2 (const Values& values)
+// LV2 hosts set the values through the control ports, in the parameter table's units; the
+// settings then reach the saved state with the next run.
+juce::MemoryBlock savedByLv2 (const Values& values, const char* uri)
 {
-    Lv2TestHost lv2 (sampleRate, blockSize);
-    EXPECT_TRUE (lv2.restore (savedByVst2 (values)));
+    Lv2TestHost::Options options;
+    options.pluginUri = uri;
+    Lv2TestHost lv2 (sampleRate, blockSize, options);
+    const std::array<const ParameterInfo*, 5> table { &ParameterTable::enable,
+                                                      &ParameterTable::level,
+                                                      &ParameterTable::sense,
+                                                      &ParameterTable::amount,
+                                                      &ParameterTable::sideChain };
+
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_TRUE (lv2.setControl (table[i]->id, i == 0 ? values[i] : (float) table[i]->toUnits (values[i])));
+
+    juce::AudioBuffer<float> silence (lv2.audioInputs(), 64);
+    silence.clear();
+    lv2.render (silence);
     return lv2.save();
 }
 
-Values loadedByLv2 (const juce::MemoryBlock& state)
+Values loadedByLv2 (const juce::MemoryBlock& state, const char* uri)
 {
-    Lv2TestHost lv2 (sampleRate, blockSize);
+    Lv2TestHost::Options options;
+    options.pluginUri = uri;
+    Lv2TestHost lv2 (sampleRate, blockSize, options);
     EXPECT_TRUE (lv2.restore (state));
     return loadedByVst2 (lv2.save());
 }
+
+constexpr auto stereoLv2 = "urn:varne-audio:kalvoren";
+constexpr auto monoLv2 = "urn:varne-audio:kalvoren:mono";
 
 juce::MemoryBlock savedByClap (const Values& values)
 {
@@ -119,17 +139,20 @@ TEST (StateInterchange, EveryFormatRestoresWhatEveryFormatSaved)
     const Format formats[] = {
         { "VST2", savedByVst2, loadedByVst2 },
         { "VST3", savedByVst3, loadedByVst3 },
-        { "LV2", savedByLv2, loadedByLv2 },
+        { "LV2",
+          [] (const Values& v) { return savedByLv2 (v, stereoLv2); },
+          [] (const juce::MemoryBlock& s) { return loadedByLv2 (s, stereoLv2); } },
+        { "LV2 mono",
+          [] (const Values& v) { return savedByLv2 (v, monoLv2); },
+          [] (const juce::MemoryBlock& s) { return loadedByLv2 (s, monoLv2); } },
         { "CLAP", savedByClap, loadedByClap },
     };
 
     // Settings away from every default and different for each saving format, so a state
     // that failed to arrive, or arrived from the wrong row, shows.
     const Values settings[] = {
-        { 0.0f, 0.72f, 0.35f, 0.6f, 0.8f },
-        { 1.0f, 0.1f, 0.9f, 0.25f, 0.5f },
-        { 0.0f, 0.333f, 0.666f, 0.05f, 0.95f },
-        { 1.0f, 0.875f, 0.125f, 0.4f, 0.2f },
+        { 0.0f, 0.72f, 0.35f, 0.6f, 0.8f },   { 1.0f, 0.1f, 0.9f, 0.25f, 0.5f },    { 0.0f, 0.333f, 0.666f, 0.05f, 0.95f },
+        { 1.0f, 0.625f, 0.25f, 0.7f, 0.45f }, { 1.0f, 0.875f, 0.125f, 0.4f, 0.2f },
     };
 
     juce::String table = "saved by \\ loaded by:";

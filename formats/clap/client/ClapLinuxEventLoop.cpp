@@ -4,18 +4,11 @@
 
 #if ! defined(_WIN32)
 
-    #include <juce_events/juce_events.h>
-    #include <juce_events/native/juce_linux_EventLoopInternal.h>
-
-namespace juce
-{
-// JUCE's own plug-in wrappers drive the loop through this; its declaration is internal.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
+    #include "EditorEventPump.h"
 
 namespace
 {
-class HostDrivenLoop final : public ClapLinuxEventLoop, private juce::LinuxEventLoopInternal::Listener
+class HostDrivenLoop final : public ClapLinuxEventLoop
 {
 public:
     HostDrivenLoop (const KvClapHost* h, const KvClapHostPosixFdSupport* fds, const KvClapHostTimerSupport* timers)
@@ -23,7 +16,6 @@ public:
         , fdSupport (fds)
         , timerSupport (timers)
     {
-        juce::LinuxEventLoopInternal::registerLinuxEventLoopListener (*this);
         registerFds();
 
         // Often enough for the editor's meters; the descriptors wake JUCE for everything else.
@@ -33,24 +25,18 @@ public:
 
     ~HostDrivenLoop() override
     {
-        juce::LinuxEventLoopInternal::deregisterLinuxEventLoopListener (*this);
         unregisterFds();
 
         if (timer != KV_CLAP_INVALID_ID)
             timerSupport->unregisterTimer (host, timer);
     }
 
-    void onFd (int fd) override { juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (fd); }
+    void onFd (int fd) override { pump.onDescriptorReady (fd); }
 
     void onTimer (KvClapId id) override
     {
-        if (id != timer)
-            return;
-
-        // Everything pending now, and no more: the host's loop must not stall here.
-        for (int i = 0; i < 64 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
-        {
-        }
+        if (id == timer)
+            pump.dispatchPending();
     }
 
 private:
@@ -59,7 +45,7 @@ private:
         if (fdSupport == nullptr)
             return;
 
-        for (const auto fd : juce::LinuxEventLoopInternal::getRegisteredFds())
+        for (const auto fd : pump.descriptors())
             if (fdSupport->registerFd (host, fd, kvClapPosixFdRead | kvClapPosixFdError))
                 registered.push_back (fd);
     }
@@ -72,7 +58,7 @@ private:
         registered.clear();
     }
 
-    void fdCallbacksChanged() override
+    void descriptorsChanged()
     {
         unregisterFds();
         registerFds();
@@ -83,6 +69,7 @@ private:
     const KvClapHostTimerSupport* timerSupport;
     KvClapId timer = KV_CLAP_INVALID_ID;
     std::vector<int> registered;
+    EditorEventPump pump { [this] { descriptorsChanged(); } };
 };
 } // namespace
 

@@ -2,55 +2,18 @@
 
 #include <cmath>
 
-namespace
-{
-juce::String identifierOf (juce::AudioProcessorParameter& parameter)
-{
-    if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (&parameter))
-        return withId->paramID;
-
-    return juce::String (parameter.getParameterIndex());
-}
-
-/** A stepped parameter only ever holds one of its steps, as the host shows it. */
-float snapped (const juce::AudioProcessorParameter& parameter, double value) noexcept
-{
-    auto normalised = (float) juce::jlimit (0.0, 1.0, value);
-
-    if (parameter.isDiscrete() && parameter.getNumSteps() > 1)
-    {
-        const auto intervals = (float) (parameter.getNumSteps() - 1);
-        normalised = std::round (normalised * intervals) / intervals;
-    }
-
-    return normalised;
-}
-} // namespace
-
 KvClapId ClapParameterBridge::clapIdFor (const juce::String& parameterId) noexcept
 {
     // The VST3 build's ids: the ID's hash with the top bit clear, which some hosts reserve.
     return (KvClapId) parameterId.hashCode() & 0x7fffffffu;
 }
 
-ClapParameterBridge::ClapParameterBridge (juce::AudioProcessor& p)
-    : processor (p)
+ClapParameterBridge::ClapParameterBridge (juce::AudioProcessor& processor)
+    : traffic (processor, [this] (ParameterTraffic::EditorChange change, int index, float value) { queue (change, index, value); })
 {
-    for (auto* parameter : processor.getParameters())
-    {
-        parameters.push_back (parameter);
-        ids.push_back (clapIdFor (identifierOf (*parameter)));
-    }
-
-    changedByHost = std::make_unique<std::atomic<bool>[]> (parameters.size());
-
-    for (size_t i = 0; i < parameters.size(); ++i)
-        changedByHost[i] = false;
-
-    processor.addListener (this);
+    for (int i = 0; i < traffic.count(); ++i)
+        ids.push_back (clapIdFor (traffic.identifier (i)));
 }
-
-ClapParameterBridge::~ClapParameterBridge() { processor.removeListener (this); }
 
 void ClapParameterBridge::attachHost (const KvClapHost* newHost, const KvClapHostParams* newHostParams) noexcept
 {
@@ -72,7 +35,7 @@ bool ClapParameterBridge::getInfo (uint32_t index, KvClapParamInfo& info) const
     if (index >= count())
         return false;
 
-    auto& parameter = *parameters[index];
+    auto& parameter = traffic.parameter ((int) index);
     info = {};
     info.id = ids[index];
     info.flags = (parameter.isAutomatable() ? (uint32_t) kvClapParamIsAutomatable : 0u)
@@ -91,7 +54,7 @@ bool ClapParameterBridge::getValue (KvClapId id, double& value) const noexcept
     if (index < 0)
         return false;
 
-    value = (double) parameters[(size_t) index]->getValue();
+    value = (double) traffic.parameter (index).getValue();
     return true;
 }
 
@@ -103,7 +66,7 @@ bool ClapParameterBridge::valueToText (KvClapId id, double value, char* text, ui
         return false;
 
     const auto maximumLength = (int) juce::jmin (capacity - 1, (uint32_t) 1024);
-    const auto shown = parameters[(size_t) index]->getText ((float) juce::jlimit (0.0, 1.0, value), maximumLength);
+    const auto shown = traffic.parameter (index).getText ((float) juce::jlimit (0.0, 1.0, value), maximumLength);
     shown.copyToUTF8 (text, capacity);
     return true;
 }
@@ -115,7 +78,7 @@ bool ClapParameterBridge::textToValue (KvClapId id, const char* text, double& va
     if (index < 0 || text == nullptr)
         return false;
 
-    const auto read = parameters[(size_t) index]->getValueForText (juce::String::fromUTF8 (text));
+    const auto read = traffic.parameter (index).getValueForText (juce::String::fromUTF8 (text));
 
     if (! std::isfinite (read))
         return false;
@@ -136,28 +99,20 @@ void ClapParameterBridge::applyHostEvent (const KvClapEventHeader& header) noexc
     if (index < 0 || ! std::isfinite (event.value))
         return;
 
-    // Only the value itself here: telling listeners takes locks, so that waits for the main thread.
-    auto& parameter = *parameters[(size_t) index];
-    parameter.setValue (snapped (parameter, event.value));
-    changedByHost[(size_t) index] = true;
+    traffic.applyHostValue (index, event.value);
 
     if (host != nullptr && host->requestCallback != nullptr)
         host->requestCallback (host);
 }
 
-void ClapParameterBridge::notifyListenersOfHostValues()
+void ClapParameterBridge::queue (ParameterTraffic::EditorChange change, int index, float value)
 {
-    const Silence silence (*this);
-
-    for (size_t i = 0; i < parameters.size(); ++i)
-        if (changedByHost[i].exchange (false))
-            parameters[i]->sendValueChangedMessageToListeners (parameters[i]->getValue());
-}
-
-void ClapParameterBridge::queue (uint16_t type, int index, double value)
-{
-    if (silenced || host == nullptr || ! juce::isPositiveAndBelow (index, (int) parameters.size()))
+    if (host == nullptr)
         return;
+
+    const auto type = change == ParameterTraffic::EditorChange::value          ? kvClapEventParamValue
+                      : change == ParameterTraffic::EditorChange::gestureBegin ? kvClapEventParamGestureBegin
+                                                                               : kvClapEventParamGestureEnd;
 
     const auto scope = outgoingFifo.write (1);
 
@@ -166,7 +121,9 @@ void ClapParameterBridge::queue (uint16_t type, int index, double value)
     if (scope.blockSize1 + scope.blockSize2 == 0)
         return;
 
-    outgoing[(size_t) (scope.blockSize1 > 0 ? scope.startIndex1 : scope.startIndex2)] = { type, ids[(size_t) index], value };
+    outgoing[(size_t) (scope.blockSize1 > 0 ? scope.startIndex1 : scope.startIndex2)] = { (uint16_t) type,
+                                                                                          ids[(size_t) index],
+                                                                                          (double) value };
 
     if (hostParams != nullptr && hostParams->requestFlush != nullptr)
         hostParams->requestFlush (host);
@@ -202,19 +159,4 @@ void ClapParameterBridge::sendQueuedEvents (const KvClapOutputEvents* out) noexc
                 out->tryPush (out, &event.header);
             }
         });
-}
-
-void ClapParameterBridge::audioProcessorParameterChanged (juce::AudioProcessor*, int index, float newValue)
-{
-    queue (kvClapEventParamValue, index, (double) newValue);
-}
-
-void ClapParameterBridge::audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index)
-{
-    queue (kvClapEventParamGestureBegin, index, 0.0);
-}
-
-void ClapParameterBridge::audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index)
-{
-    queue (kvClapEventParamGestureEnd, index, 0.0);
 }

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "KalvorenClapInterface.h"
+#include "ParameterTraffic.h"
 
 #include <array>
 #include <atomic>
@@ -12,19 +13,17 @@
 /**
     The processor's parameters as a CLAP host sees them, and the traffic both ways: values
     the host sends (applied where they fall in the block), and the editor's gestures and
-    values, queued for the host's next process or flush call. Values travel normalised, 0 to 1,
-    as in every other format.
+    values, queued for the host's next process or flush call.
 */
-class ClapParameterBridge final : private juce::AudioProcessorListener
+class ClapParameterBridge final
 {
 public:
     explicit ClapParameterBridge (juce::AudioProcessor&);
-    ~ClapParameterBridge() override;
 
     /** The host and its parameter interface (null if it offers none). */
     void attachHost (const KvClapHost*, const KvClapHostParams*) noexcept;
 
-    uint32_t count() const noexcept { return (uint32_t) parameters.size(); }
+    uint32_t count() const noexcept { return (uint32_t) traffic.count(); }
     bool getInfo (uint32_t index, KvClapParamInfo&) const;
     bool getValue (KvClapId, double&) const noexcept;
     bool valueToText (KvClapId, double value, char* text, uint32_t capacity) const;
@@ -41,7 +40,7 @@ public:
     void sendQueuedEvents (const KvClapOutputEvents*) noexcept;
 
     /** Main thread: tells the processor's listeners (the editor) about values the host set. */
-    void notifyListenersOfHostValues();
+    void notifyListenersOfHostValues() { traffic.notifyListenersOfHostValues(); }
 
     /** Main thread: while one lives, changes the processor reports are not sent to the host
         (a state the host itself asked to load). */
@@ -49,16 +48,12 @@ public:
     {
     public:
         explicit Silence (ClapParameterBridge& b)
-            : bridge (b)
-            , previous (b.silenced)
+            : silence (b.traffic)
         {
-            bridge.silenced = true;
         }
-        ~Silence() { bridge.silenced = previous; }
 
     private:
-        ClapParameterBridge& bridge;
-        const bool previous;
+        const ParameterTraffic::Silence silence;
     };
 
 private:
@@ -70,24 +65,13 @@ private:
     };
 
     int indexOf (KvClapId) const noexcept;
-    void queue (uint16_t type, int index, double value);
+    void queue (ParameterTraffic::EditorChange, int index, float value);
 
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float newValue) override;
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override;
-    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override;
-
-    juce::AudioProcessor& processor;
-    std::vector<juce::AudioProcessorParameter*> parameters;
+    ParameterTraffic traffic;
     std::vector<KvClapId> ids;
 
     const KvClapHost* host = nullptr;
     const KvClapHostParams* hostParams = nullptr;
-    bool silenced = false;
-
-    // Set by whichever thread applied a host value, cleared by the main thread once the
-    // listeners know.
-    std::unique_ptr<std::atomic<bool>[]> changedByHost;
 
     // The editor's changes on their way to the host: written by the main thread, read by
     // the thread that processes or flushes, without a lock.

@@ -1,35 +1,15 @@
 #include "ClapPluginInstance.h"
 
 #include "ClapHostExtension.h"
-#include "processor/SavedStateBlock.h"
+#include "JuceLifecycleLock.h"
+#include "SavedStateCheck.h"
 
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <mutex>
 
 namespace
 {
-/** JUCE's start-up and shut-down count their users without a lock, and hosts may create and
-    destroy instances on several threads at once. */
-std::mutex& lifecycleMutex()
-{
-    static std::mutex mutex;
-    return mutex;
-}
-
-/** Whether the processor takes the block as a saved state of its own: one that passes the
-    reader it applies, under the root element of the states it saves. Anything else it leaves
-    unapplied. */
-bool isSavedStateOf (juce::AudioProcessor& processor, const void* data, size_t size)
-{
-    juce::MemoryBlock current;
-    processor.getStateInformation (current);
-    const auto own = SavedStateBlock::readRootElement (current.getData(), current.getSize());
-    const auto loaded = SavedStateBlock::readRootElement (data, size);
-    return own != nullptr && loaded != nullptr && loaded->getTagName().equalsIgnoreCase (own->getTagName());
-}
-
 /** Copies one channel between the host's sample size and the processor's. */
 template <typename To, typename From>
 void copyChannel (To* destination, const From* source, uint32_t length) noexcept
@@ -78,7 +58,7 @@ const KvClapPlugin* ClapPluginInstance::create (const KvClapHost* host, const Kv
     if (host == nullptr)
         return nullptr;
 
-    const std::lock_guard<std::mutex> lock (lifecycleMutex());
+    const std::lock_guard<std::mutex> lock (juceLifecycleLock());
 
     try
     {
@@ -94,7 +74,7 @@ void ClapPluginInstance::destroy (const KvClapPlugin* plugin)
 {
     if (auto* instance = from (plugin))
     {
-        const std::lock_guard<std::mutex> lock (lifecycleMutex());
+        const std::lock_guard<std::mutex> lock (juceLifecycleLock());
         delete instance;
     }
 }
