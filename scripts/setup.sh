@@ -11,7 +11,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth xdotool
     espeak-ng sox fonts-dejavu-core python3-cairo
-    libebur128-dev ffmpeg
+    libebur128-dev ffmpeg libavformat-dev libavcodec-dev libavutil-dev
     zam-plugins
     lilv-utils liblilv-dev
     help2man man-db bash-completion dpkg-dev lintian
