@@ -173,8 +173,14 @@ TEST_P (RenderMedia, KeepsTheKindOfFileItsTagsAndItsLength)
     const auto audio = firstStream (out, "audio");
     EXPECT_EQ (audio["codec_name"].toString(), juce::String (testCase.codec));
     EXPECT_EQ (out["format"]["format_name"].toString(), in["format"]["format_name"].toString());
-    EXPECT_EQ (out["format"]["tags"]["title"].toString(), in["format"]["tags"]["title"].toString());
-    EXPECT_TRUE (out["format"]["tags"]["title"].toString().isNotEmpty());
+    // Ogg keeps its comments on the stream, the other containers on the file.
+    const auto title = [] (const juce::var& probed)
+    {
+        const auto onFile = probed["format"]["tags"]["title"].toString();
+        return onFile.isNotEmpty() ? onFile : firstStream (probed, "audio")["tags"]["title"].toString();
+    };
+    EXPECT_EQ (title (out), title (in));
+    EXPECT_TRUE (title (out).isNotEmpty());
 
     // As long as the input, sample for sample, through ffmpeg's own gapless trimming.
     EXPECT_EQ (decodeWithFfmpeg (output, folder).size(), decodeWithFfmpeg (input, folder).size());
@@ -205,7 +211,7 @@ TEST_P (RenderMedia, KeepsTheKindOfFileItsTagsAndItsLength)
         output.loadFileAsData (bytes);
         EXPECT_EQ (bytes[0], 'I');
         EXPECT_EQ (bytes[3], 3);
-        EXPECT_GE (bytes.toString().indexOf ("LAME"), 0);
+        EXPECT_NE (std::string (static_cast<const char*> (bytes.getData()), bytes.getSize()).find ("LAME"), std::string::npos);
     }
 
     if (testCase.video)
@@ -308,12 +314,9 @@ TEST_F (RenderFixture, PipesGiveWhatFilesGive)
     ASSERT_EQ (shell (command), 0) << file ("errors.txt").loadFileAsString();
     EXPECT_TRUE (file ("errors.txt").loadFileAsString().contains ("-16.0 LUFS"));
 
-    const auto fromFile = read (file ("file.flac")), fromPipe = read (piped);
-    ASSERT_EQ (fromPipe.getNumSamples(), fromFile.getNumSamples());
-
-    for (int channel = 0; channel < 2; ++channel)
-        for (int frame = 0; frame < fromFile.getNumSamples(); ++frame)
-            ASSERT_EQ (fromPipe.getSample (channel, frame), fromFile.getSample (channel, frame)) << frame;
+    const auto fromFile = decodeWithFfmpeg (file ("file.flac"), folder), fromPipe = decodeWithFfmpeg (piped, folder);
+    ASSERT_EQ (fromPipe.size(), (size_t) (4.0 * sourceRate) * 2);
+    EXPECT_TRUE (fromPipe == fromFile);
 
     // An MP3 from standard input to standard output as M4A.
     ASSERT_EQ (shell ("ffmpeg -v error -i " + quoted (file ("source.wav")) + " -c:a libmp3lame " + quoted (file ("talk.mp3"))), 0);

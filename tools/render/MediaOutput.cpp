@@ -202,6 +202,7 @@ juce::Result MediaOutput::addStreams()
         if ((int) index == settings.sourceStreamIndex)
         {
             av_dict_copy (&stream->metadata, from->metadata, 0);
+            av_dict_set (&stream->metadata, "encoder", nullptr, 0); // names the old encoder, not this one
             stream->disposition = from->disposition;
             continue;
         }
@@ -225,6 +226,10 @@ juce::Result MediaOutput::addStreams()
         av_dict_copy (&to->metadata, from->metadata, 0);
         outputStreamFor[index] = to->index;
     }
+
+    // Ogg keeps its comments on the stream, so a file's tags from another container go there.
+    if (settings.muxerName == "ogg" || settings.muxerName == "opus")
+        av_dict_copy (&stream->metadata, source->metadata, AV_DICT_DONT_OVERWRITE);
 
     // Chapters keep their times and titles.
     if (source->nb_chapters > 0)
