@@ -1,6 +1,7 @@
 #include "FileJob.h"
 
 #include "BackgroundMeasurement.h"
+#include "CheckedOutputFile.h"
 #include "FileMeasurements.h"
 #include "LevelPlot.h"
 #include "LoudnessSearch.h"
@@ -125,27 +126,25 @@ juce::Result FileJob::decodeInput (Sources& sources)
     // Decoded once, into float beside the output: the ride and the measurements read it as
     // they read a WAV file, and its length is then known to the frame.
     sources.decoded = std::make_unique<juce::TemporaryFile> (target.output, juce::TemporaryFile::useHiddenFile);
-    std::unique_ptr<juce::AudioFormatWriter> writer;
+    std::unique_ptr<CheckedOutputFile> decodedFile;
 
-    if (auto result = createWriter (sources.decoded->getFile(), "wav", 32, {}, writer); result.failed())
+    if (auto result = createWriter (sources.decoded->getFile(), "wav", 32, {}, decodedFile); result.failed())
         return result;
 
     bool writeFailed = false;
     const auto take = [&] (const float* const* channels, int numSamples)
     {
-        writeFailed = ! writer->writeFromFloatArrays (channels, target.channels, numSamples);
+        writeFailed = ! decodedFile->getWriter().writeFromFloatArrays (channels, target.channels, numSamples);
         return ! writeFailed && ! cancelRequested.load();
     };
 
     const auto decoded = media->decode (take, decodeOutcome);
-    const bool flushed = writer->flush();
-    writer.reset();
+
+    if (auto result = decodedFile->close(); result.failed() || writeFailed)
+        return writeError (result.failed() ? result : decodedFile->getStatus());
 
     if (cancelRequested.load())
         return juce::Result::fail ("interrupted");
-
-    if (writeFailed || ! flushed)
-        return juce::Result::fail ("write error in " + target.output.getParentDirectory().getFullPathName() + " (disk full?)");
 
     if (decoded.failed())
         return juce::Result::fail ("input " + RenderPlan::describeInput (target) + ": " + decoded.getErrorMessage());
@@ -198,16 +197,19 @@ juce::StringPairArray FileJob::metadataFor (const Sources& sources) const
 
 juce::Result FileJob::renderDirect (Sources& sources, PluginSession& session, FileMeasurements& measurements, const juce::File& destination)
 {
-    std::unique_ptr<juce::AudioFormatWriter> writer;
+    std::unique_ptr<CheckedOutputFile> outputFile;
 
-    if (auto result = createWriter (destination, target.formatName, target.bitDepth, metadataFor (sources), writer); result.failed())
+    if (auto result = createWriter (destination, target.formatName, target.bitDepth, metadataFor (sources), outputFile); result.failed())
         return result;
 
     const auto measureBoth = [&measurements] (const juce::AudioBuffer<float>& input, const juce::AudioBuffer<float>& output, int numSamples)
     { measurements.add (input, output, numSamples); };
 
-    if (auto result = ride (*writer, sources, session, measureBoth, 1.0); result.failed())
+    if (auto result = ride (*outputFile, sources, session, measureBoth, 1.0); result.failed())
         return result;
+
+    if (auto result = outputFile->close(); result.failed())
+        return writeError (result);
 
     measurements.finishInput();
     measurements.finishOutput();
@@ -239,9 +241,9 @@ juce::Result FileJob::rideToFile (Sources& sources,
         return juce::Result::fail ("out of memory");
 
     // Float keeps the ride exact and unclipped until the gain is known.
-    std::unique_ptr<juce::AudioFormatWriter> writer;
+    std::unique_ptr<CheckedOutputFile> outputFile;
 
-    if (auto result = createWriter (ridden, "wav", 32, {}, writer); result.failed())
+    if (auto result = createWriter (ridden, "wav", 32, {}, outputFile); result.failed())
         return result;
 
     // The input is measured here, the one time it streams past.
@@ -256,8 +258,12 @@ juce::Result FileJob::rideToFile (Sources& sources,
     const auto measure = [&background] (const juce::AudioBuffer<float>& input, const juce::AudioBuffer<float>& output, int numSamples)
     { background.add (input, output, numSamples); };
 
-    if (auto result = ride (*writer, sources, session, measure, rideShareOfProgress); result.failed())
+    if (auto result = ride (*outputFile, sources, session, measure, rideShareOfProgress); result.failed())
         return result;
+
+    if (outputFile != nullptr)
+        if (auto result = outputFile->close(); result.failed())
+            return writeError (result);
 
     background.finish();
     measurements.finishInput();
@@ -436,36 +442,43 @@ juce::Result FileJob::createWriter (const juce::File& file,
                                     const juce::String& formatName,
                                     int bitDepth,
                                     const juce::StringPairArray& metadata,
-                                    std::unique_ptr<juce::AudioFormatWriter>& writer) const
+                                    std::unique_ptr<CheckedOutputFile>& outputFile) const
 {
     juce::AudioFormatManager formats;
     RenderPlan::registerFormats (formats);
-    auto stream = file.createOutputStream();
 
-    if (stream == nullptr)
-        return juce::Result::fail ("cannot write " + file.getFullPathName());
+    if (auto result = CheckedOutputFile::create (file, outputFile); result.failed())
+        return writeError (result);
 
     auto* format = formats.findFormatForFileExtension (formatName);
-    writer.reset (format->createWriterFor (stream.get(), target.sampleRate, (unsigned int) target.channels, bitDepth, metadata, 0));
 
-    if (writer == nullptr)
+    if (! outputFile->createWriter (*format, target.sampleRate, target.channels, bitDepth, metadata))
         return juce::Result::fail ("cannot write " + formatName.toUpperCase() + " at " + juce::String (bitDepth) + " bits and "
                                    + juce::String (target.sampleRate) + " Hz");
 
-    stream.release(); // the writer owns it now
+    if (auto result = outputFile->getStatus(); result.failed())
+        return writeError (result);
+
     return juce::Result::ok();
 }
 
-juce::Result FileJob::write (juce::AudioFormatWriter& writer, const juce::AudioBuffer<float>& block, int numSamples) const
+juce::Result FileJob::write (CheckedOutputFile& outputFile, const juce::AudioBuffer<float>& block, int numSamples) const
 {
-    if (! writer.writeFromFloatArrays (block.getArrayOfReadPointers(), target.channels, numSamples))
-        return juce::Result::fail ("write error in " + target.output.getParentDirectory().getFullPathName() + " (disk full?)");
+    if (! outputFile.getWriter().writeFromFloatArrays (block.getArrayOfReadPointers(), target.channels, numSamples))
+        return writeError (outputFile.getStatus());
 
     return juce::Result::ok();
+}
+
+juce::Result FileJob::writeError (const juce::Result& cause) const
+{
+    // The files written are hidden until complete, so the message names the folder they are in.
+    return juce::Result::fail ("write error in " + target.output.getParentDirectory().getFullPathName() + ": "
+                               + (cause.failed() ? cause.getErrorMessage() : juce::String ("disk full?")));
 }
 
 juce::Result
-    FileJob::ride (juce::AudioFormatWriter& writer, Sources& sources, PluginSession& session, const Measure& measure, double progressShare)
+    FileJob::ride (CheckedOutputFile& outputFile, Sources& sources, PluginSession& session, const Measure& measure, double progressShare)
 {
     auto& reader = *sources.input;
     auto* sideChainReader = sources.sideChain.get();
@@ -506,7 +519,7 @@ juce::Result
         session.process (block);
         measure (dry, work, length);
 
-        if (auto result = write (writer, work, length); result.failed())
+        if (auto result = write (outputFile, work, length); result.failed())
             return result;
 
         progress = progressShare * (double) (position + length) / (double) target.length;
@@ -530,7 +543,7 @@ juce::Result FileJob::deliverOnce (const Sources& sources,
     if (destination != nullptr && ! destination->deleteFile())
         return juce::Result::fail ("cannot write " + destination->getFullPathName());
 
-    std::unique_ptr<juce::AudioFormatWriter> writer;
+    std::unique_ptr<CheckedOutputFile> outputFile;
     std::unique_ptr<MediaOutput> encoder;
 
     if (destination != nullptr && target.encoding.has_value())
@@ -552,7 +565,8 @@ juce::Result FileJob::deliverOnce (const Sources& sources,
     }
     else if (destination != nullptr)
     {
-        if (auto result = createWriter (*destination, target.formatName, target.bitDepth, metadataFor (sources), writer); result.failed())
+        if (auto result = createWriter (*destination, target.formatName, target.bitDepth, metadataFor (sources), outputFile);
+            result.failed())
             return result;
     }
 
@@ -571,8 +585,8 @@ juce::Result FileJob::deliverOnce (const Sources& sources,
         if (encoder != nullptr)
             return encoder->write (output.getArrayOfReadPointers(), numSamples);
 
-        if (writer != nullptr && ! quantiser.write (*writer, output, target.channels, numSamples))
-            return juce::Result::fail ("write error in " + target.output.getParentDirectory().getFullPathName() + " (disk full?)");
+        if (outputFile != nullptr && ! quantiser.write (outputFile->getWriter(), output, target.channels, numSamples))
+            return writeError (outputFile->getStatus());
 
         return juce::Result::ok();
     };
@@ -581,6 +595,10 @@ juce::Result FileJob::deliverOnce (const Sources& sources,
 
     if (auto result = replay (ridden, delivery, measureAndWrite, progressFrom, progressTo, limiter); result.failed())
         return result;
+
+    if (outputFile != nullptr)
+        if (auto result = outputFile->close(); result.failed())
+            return writeError (result);
 
     background.finish();
     measurements.finishOutput();
@@ -694,6 +712,10 @@ juce::Result FileJob::createFolderFor (const juce::File& file)
 
 juce::Result FileJob::moveIntoPlace (const juce::File& temporary, const juce::File& destination) const
 {
+    // Synced first, so that a crash after the rename cannot leave the name without its data.
+    if (auto result = CheckedOutputFile::syncToDisk (temporary); result.failed())
+        return juce::Result::fail ("cannot write " + destination.getFullPathName() + ": " + result.getErrorMessage());
+
     const auto from = temporary.getFullPathName().toStdString();
     const auto to = destination.getFullPathName().toStdString();
 
