@@ -29,12 +29,18 @@ step "Levelling it again and delivering it to the podcast target (-16 LUFS, true
     -o "$demo/voice-over-podcast.wav" --plot "$demo/podcast.png" --report "$demo/podcast.json" \
     --level -10 --sense -50 --amount 100 --target podcast --force
 
+step "The same as an MP3 episode with a title: levelled to the podcast target, MP3 in, MP3 out, tags kept"
+ffmpeg -hide_banner -loglevel error -y -i "$demo/voice-over.wav" -c:a libmp3lame -b:a 128k \
+    -metadata title="Kalvoren demo" -id3v2_version 3 "$demo/episode.mp3"
+"$build/tools/render/kalvoren-render" "$demo/episode.mp3" --level -10 --sense -50 --amount 100 --target podcast --force
+
 step "Done"
 cat <<TEXT
 Listen to the files, or look at the plots:
   before    $demo/voice-over.wav
   after     $demo/voice-over-levelled.wav
   podcast   $demo/voice-over-podcast.wav  (report: $demo/podcast.json)
+  MP3       $demo/episode.mp3 -> $demo/episode-kalvoren.mp3
   plots     $demo/levels.png  $demo/podcast.png
 The "level spread" line above is the distance between the quiet and the loud passages
 (10th to 95th percentile of the 400 ms RMS level), and "loudness range" is the EBU R128

@@ -11,7 +11,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth xdotool
     espeak-ng sox fonts-dejavu-core python3-cairo
-    libebur128-dev ffmpeg
+    libebur128-dev ffmpeg libavformat-dev libavcodec-dev libavutil-dev
     zam-plugins
     lilv-utils liblilv-dev lv2-dev jalv
     jackd2 libjack-jackd2-dev desktop-file-utils

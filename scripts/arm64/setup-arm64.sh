@@ -21,7 +21,7 @@ libraries=(
     libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev
     libxinerama-dev libxcursor-dev libxext-dev libgl-dev libcurl4-openssl-dev
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
-    libebur128-dev
+    libebur128-dev libavformat-dev libavcodec-dev libavutil-dev
     liblilv-dev lv2-dev
     libjack-jackd2-dev
 )

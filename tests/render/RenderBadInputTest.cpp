@@ -34,6 +34,14 @@ protected:
 
         file ("notes.wav").replaceWithText ("these are notes, not audio");
         file ("song.mp3").replaceWithText ("ID3 and no decoder");
+        file ("notes.m4a").replaceWithText ("these are meeting notes, not a recording");
+        juce::Random random (7);
+        juce::MemoryBlock noise (20000);
+
+        for (size_t i = 0; i < noise.getSize(); ++i)
+            noise[i] = (char) random.nextInt (256);
+
+        file ("noise.mp3").replaceWithData (noise.getData(), noise.getSize());
         file ("broken.so").replaceWithText ("not a shared library");
         file ("folder").createDirectory();
         file ("taken.png").replaceWithText ("an earlier plot");
@@ -108,8 +116,11 @@ INSTANTIATE_TEST_SUITE_P (
     ::testing::Values (
         BadInputCase { "MissingInput", { "@absent.wav", "-o", "@out.wav" }, "absent.wav: no such file" },
         BadInputCase { "InputIsAFolder", { "@folder", "-o", "@out.wav" }, "is a folder" },
-        BadInputCase { "NotAudio", { "@notes.wav", "-o", "@out.wav" }, "damaged or not an audio file" },
-        BadInputCase { "UnsupportedFormat", { "@song.mp3", "-o", "@out.wav" }, "unsupported format" },
+        BadInputCase { "NotAudio", { "@notes.wav", "-o", "@out.wav" }, "notes.wav: not an audio or video file" },
+        BadInputCase { "TextNamedMp3", { "@song.mp3" }, "song.mp3: not an audio or video file" },
+        BadInputCase { "TextNamedM4a", { "@notes.m4a" }, "notes.m4a: not an audio or video file" },
+        BadInputCase { "RandomBytesNamedMp3", { "@noise.mp3" }, "noise.mp3: not an audio or video file" },
+        BadInputCase { "NoSuchAudioStream", { "@in.wav", "-o", "@out.wav", "--stream", "1" }, "holds 1 audio stream" },
         BadInputCase { "TooManyChannels", { "@surround.wav", "-o", "@out.wav" }, "6 channels; use a mono or stereo file" },
         BadInputCase { "SideChainAtAnotherRate",
                        { "@in.wav", "-o", "@out.wav", "--sidechain-file", "@key-44k.wav" },
@@ -162,7 +173,13 @@ INSTANTIATE_TEST_SUITE_P (
                        "dangling.wav: already exists as a link to a missing file (use --force to replace it)" },
         BadInputCase { "PlotNotPng", { "@in.wav", "-o", "@out.wav", "--plot", "@existing.wav" }, "name it .png" },
         BadInputCase { "PlotExists", { "@in.wav", "-o", "@out.wav", "--plot", "@taken.png" }, "taken.png: already exists" },
-        BadInputCase { "UnsupportedOutputFormat", { "@in.wav", "-o", "@out.mp3" }, "name it .wav or .flac" },
+        BadInputCase { "UnsupportedOutputFormat", { "@in.wav", "-o", "@out.xyz" }, "unsupported output format, name it .wav, .flac, .mp3" },
+        BadInputCase { "UnknownFormat", { "@in.wav", "--format", "wma" }, "--format wma: use wav, flac, mp3, m4a, opus" },
+        BadInputCase { "OpusAtARateItCannotHold", { "@key-44k.wav", "-o", "@out.opus" }, "opus holds only 48000, 24000" },
+        BadInputCase { "BitRateOfALosslessOutput", { "@in.wav", "-o", "@out.flac", "--bitrate", "128" }, "FLAC is lossless" },
+        BadInputCase { "BitRateOutOfRange", { "@in.wav", "-o", "@out.mp3", "--bitrate", "500" }, "mp3 takes 32 to 320 kb/s" },
+        BadInputCase { "BitDepthOfALossyOutput", { "@in.wav", "-o", "@out.m4a", "--bit-depth", "16" }, "M4A has no bit depth" },
+        BadInputCase { "StandardInputWithAnotherInput", { "-", "@in.wav" }, "give no other input with it" },
         BadInputCase { "OutputFolderMissing", { "@in.wav", "-o", "@nowhere/out.wav" }, "does not exist" },
         BadInputCase { "SameOutputTwice", { "@in.wav", "@in.wav", "-o", "@results" }, "two results would be written to the same file" },
         BadInputCase { "PluginMissing", { "@in.wav", "-o", "@out.wav", "--plugin", "@absent.so" }, "absent.so: no such file" },

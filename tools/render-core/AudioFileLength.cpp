@@ -3,7 +3,12 @@
 juce::int64
     AudioFileLength::framesPresent (juce::AudioFormatManager& formats, const juce::File& file, const juce::AudioFormatReader& reader)
 {
-    auto* format = formats.findFormatForFileExtension (file.getFileExtension());
+    // The format that read the file, whatever its name says (a pipe's copy has no extension).
+    juce::AudioFormat* format = nullptr;
+
+    for (int index = 0; index < formats.getNumKnownFormats() && format == nullptr; ++index)
+        if (formats.getKnownFormat (index)->getFormatName() == reader.getFormatName())
+            format = formats.getKnownFormat (index);
 
     if (format == nullptr)
         return reader.lengthInSamples;

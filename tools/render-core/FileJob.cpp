@@ -5,10 +5,12 @@
 #include "FileMeasurements.h"
 #include "LevelPlot.h"
 #include "LoudnessSearch.h"
+#include "MediaOutput.h"
 #include "PluginSession.h"
 #include "SampleQuantiser.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
@@ -40,6 +42,9 @@ juce::Result FileJob::render()
 {
     Sources sources;
 
+    if (auto result = createFolderFor (target.output); result.failed())
+        return result;
+
     if (auto result = openSources (sources); result.failed())
         return result;
 
@@ -54,14 +59,11 @@ juce::Result FileJob::render()
     if (auto result = startSession (session); result.failed())
         return result;
 
-    if (auto result = createFolderFor (target.output); result.failed())
-        return result;
-
     // The output appears under its name only when complete; an interrupted run leaves at
     // most hidden temporary files, and their destructors remove them on any early return.
     const juce::TemporaryFile temporary (target.output, juce::TemporaryFile::useHiddenFile);
     const auto started = juce::Time::getMillisecondCounterHiRes();
-    const bool twoStages = plan.loudness.has_value() || target.limiterCeilingDbtp.has_value();
+    const bool twoStages = plan.loudness.has_value() || target.limiterCeilingDbtp.has_value() || target.encoding.has_value();
 
     if (auto result = twoStages ? renderInTwoStages (sources, *session, *measurements, temporary.getFile())
                                 : renderDirect (sources, *session, *measurements, temporary.getFile());
@@ -74,7 +76,9 @@ juce::Result FileJob::render()
     const double renderSeconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
     speed = (double) target.length / target.sampleRate / juce::jmax (renderSeconds, 1.0e-6);
 
-    if (auto result = moveIntoPlace (temporary.getFile(), target.output); result.failed())
+    if (auto result =
+            target.toStandardOutput ? copyToStandardOutput (temporary.getFile()) : moveIntoPlace (temporary.getFile(), target.output);
+        result.failed())
         return result;
 
     summary = measurements->getLevels().summarise();
@@ -85,7 +89,7 @@ juce::Result FileJob::render()
     return writePlot (*measurements);
 }
 
-juce::Result FileJob::openSources (Sources& sources) const
+juce::Result FileJob::openSources (Sources& sources)
 {
     juce::AudioFormatManager formats;
     RenderPlan::registerFormats (formats);
@@ -98,10 +102,16 @@ juce::Result FileJob::openSources (Sources& sources) const
         return stream.failedToOpen() ? ": " + stream.getStatus().getErrorMessage() : juce::String();
     };
 
-    sources.input.reset (formats.createReaderFor (target.input));
+    if (target.media.has_value())
+    {
+        if (auto result = decodeInput (sources); result.failed())
+            return result;
+    }
+    else
+        sources.input.reset (formats.createReaderFor (target.input));
 
     if (sources.input == nullptr)
-        return juce::Result::fail ("cannot read " + target.input.getFullPathName() + whyNot (target.input));
+        return juce::Result::fail ("cannot read " + RenderPlan::describeInput (target) + whyNot (target.input));
 
     if (plan.sideChain.has_value())
     {
@@ -111,6 +121,53 @@ juce::Result FileJob::openSources (Sources& sources) const
             return juce::Result::fail ("cannot read side-chain " + plan.sideChain->getFullPathName() + whyNot (*plan.sideChain));
     }
 
+    return juce::Result::ok();
+}
+
+juce::Result FileJob::decodeInput (Sources& sources)
+{
+    std::unique_ptr<MediaInput> media;
+
+    if (auto result = MediaInput::open (target.input, plan.audioStream, media); result.failed())
+        return juce::Result::fail ("input " + RenderPlan::describeInput (target) + ": " + result.getErrorMessage());
+
+    // Decoded once, into float beside the output: the ride and the measurements read it as
+    // they read a WAV file, and its length is then known to the frame.
+    sources.decoded = std::make_unique<juce::TemporaryFile> (target.output, juce::TemporaryFile::useHiddenFile);
+    std::unique_ptr<CheckedOutputFile> decodedFile;
+
+    if (auto result = createWriter (sources.decoded->getFile(), "wav", 32, {}, decodedFile); result.failed())
+        return result;
+
+    bool writeFailed = false;
+    const auto take = [&] (const float* const* channels, int numSamples)
+    {
+        writeFailed = ! decodedFile->getWriter().writeFromFloatArrays (channels, target.channels, numSamples);
+        return ! writeFailed && ! cancelRequested.load();
+    };
+
+    const auto decoded = media->decode (take, decodeOutcome);
+
+    if (auto result = decodedFile->close(); result.failed() || writeFailed)
+        return writeError (result.failed() ? result : decodedFile->getStatus());
+
+    if (cancelRequested.load())
+        return juce::Result::fail ("interrupted");
+
+    if (decoded.failed())
+        return juce::Result::fail ("input " + RenderPlan::describeInput (target) + ": " + decoded.getErrorMessage());
+
+    if (decodeOutcome.frames == 0)
+        return juce::Result::fail ("input " + RenderPlan::describeInput (target) + ": contains no audio");
+
+    target.length = decodeOutcome.frames;
+
+    // A header announcing clearly more than decodes: the file was cut short.
+    if (target.media->announcedFrames > target.length + (juce::int64) (target.sampleRate / 10.0))
+        target.headerLength = target.media->announcedFrames;
+
+    juce::WavAudioFormat wav;
+    sources.input.reset (wav.createReaderFor (sources.decoded->getFile().createInputStream().release(), true));
     return juce::Result::ok();
 }
 
@@ -214,8 +271,9 @@ juce::Result FileJob::rideToFile (Sources& sources,
     if (auto result = ride (*outputFile, sources, session, measure, rideShareOfProgress, true); result.failed())
         return result;
 
-    if (auto result = outputFile->close(); result.failed())
-        return writeError (result);
+    if (outputFile != nullptr)
+        if (auto result = outputFile->close(); result.failed())
+            return writeError (result);
 
     background.finish();
     measurements.finishInput();
@@ -230,10 +288,17 @@ juce::Result FileJob::deliver (const Sources& sources,
                                FileMeasurements& measurements,
                                const juce::File& destination)
 {
+    // An encoder runs once for the output kept: the passes only measure.
+    const bool encoded = target.encoding.has_value();
+
     if (! target.limiterCeilingDbtp.has_value())
     {
-        loudness.targetGain = plan.loudness->gainFor (riddenFigures);
-        return deliverOnce (sources, ridden, { loudness.targetGain->gainDb, {} }, measurements, destination, progress.load(), 1.0);
+        if (plan.loudness.has_value())
+            loudness.targetGain = plan.loudness->gainFor (riddenFigures);
+
+        const Delivery delivery { loudness.targetGain.has_value() ? loudness.targetGain->gainDb : 0.0, {} };
+        return encoded ? deliverEncoded (sources, ridden, delivery, measurements, destination)
+                       : deliverOnce (sources, ridden, delivery, measurements, &destination, progress.load(), 1.0);
     }
 
     const auto goal = plan.loudness.has_value() ? std::optional<double> (plan.loudness->integratedLufs) : std::nullopt;
@@ -252,7 +317,8 @@ juce::Result FileJob::deliver (const Sources& sources,
 
         const auto from = progress.load();
 
-        if (auto result = deliverOnce (sources, ridden, wanted, measurements, destination, from, from + (1.0 - from) * share);
+        if (auto result =
+                deliverOnce (sources, ridden, wanted, measurements, encoded ? nullptr : &destination, from, from + (1.0 - from) * share);
             result.failed())
             return result;
 
@@ -266,7 +332,120 @@ juce::Result FileJob::deliver (const Sources& sources,
     if (plan.loudness.has_value())
         loudness.targetGain = search.getGain();
 
+    return encoded ? deliverEncoded (sources, ridden, *written, measurements, destination) : juce::Result::ok();
+}
+
+juce::Result FileJob::deliverEncoded (const Sources& sources,
+                                      const juce::File& ridden,
+                                      Delivery delivery,
+                                      FileMeasurements& measurements,
+                                      const juce::File& destination)
+{
+    for (;;)
+    {
+        const auto from = progress.load();
+
+        if (auto result = deliverOnce (sources, ridden, delivery, measurements, &destination, from, from + (1.0 - from) * 0.5);
+            result.failed())
+            return result;
+
+        ++loudness.encodes;
+
+        // What counts is what a player decodes from the file written.
+        if (auto result = measureWritten (destination, measurements); result.failed())
+            return result;
+
+        const auto decoded = measurements.getOutputLoudness().getFigures();
+        auto& gain = loudness.targetGain;
+        const bool gainFree = plan.loudness.has_value() && gain.has_value() && gain->measurable && ! gain->heldByCeiling
+                              && ! gain->heldByLimiterReduction && decoded.isMeasurable();
+
+        if (gainFree)
+            gain->reachedLufs = decoded.integratedLufs;
+
+        if (loudness.encodes == maximumEncodes)
+            return juce::Result::ok();
+
+        // The encoder moves loudness a little too (LAME drops a pure tone by about 0.5 LU).
+        const double loudnessMissDb = gainFree ? plan.loudness->integratedLufs - decoded.integratedLufs : 0.0;
+        const double overshootDb = delivery.limiterCeilingDbtp.has_value() ? decoded.truePeakDbtp - *target.limiterCeilingDbtp : -1.0;
+
+        if (overshootDb <= 0.0 && std::abs (loudnessMissDb) <= loudnessToleranceLu)
+            return juce::Result::ok();
+
+        if (std::abs (loudnessMissDb) > loudnessToleranceLu)
+        {
+            delivery.gainDb += loudnessMissDb;
+            gain->gainDb = delivery.gainDb;
+        }
+
+        if (overshootDb > 0.0)
+        {
+            *delivery.limiterCeilingDbtp -= overshootDb + overshootMarginDb;
+            loudness.ceilingLoweredDb = *target.limiterCeilingDbtp - *delivery.limiterCeilingDbtp;
+        }
+    }
+}
+
+juce::Result FileJob::measureWritten (const juce::File& written, FileMeasurements& measurements) const
+{
+    std::unique_ptr<MediaInput> decoder;
+
+    if (auto result = MediaInput::open (written, 0, decoder); result.failed())
+        return juce::Result::fail ("cannot read back " + written.getFullPathName() + ": " + result.getErrorMessage());
+
+    if (! measurements.restartOutput())
+        return juce::Result::fail ("out of memory");
+
+    const auto take = [&] (const float* const* channels, int numSamples)
+    {
+        const juce::AudioBuffer<float> block (const_cast<float* const*> (channels), target.channels, numSamples);
+        measurements.addOutput (block, numSamples);
+        return ! cancelRequested.load();
+    };
+
+    MediaInput::Outcome outcome;
+
+    if (auto result = decoder->decode (take, outcome); result.failed() || outcome.problem.isNotEmpty())
+        return juce::Result::fail ("cannot read back " + written.getFullPathName() + ": "
+                                   + (result.failed() ? result.getErrorMessage() : outcome.problem));
+
+    if (cancelRequested.load())
+        return juce::Result::fail ("interrupted");
+
+    measurements.finishOutput();
     return juce::Result::ok();
+}
+
+juce::Result FileJob::copyToStandardOutput (const juce::File& written) const
+{
+    const std::unique_ptr<juce::FileInputStream> in (written.createInputStream());
+
+    if (in == nullptr)
+        return juce::Result::fail ("cannot read back " + written.getFullPathName());
+
+    std::vector<char> buffer (1 << 16);
+
+    for (;;)
+    {
+        const int got = in->read (buffer.data(), (int) buffer.size());
+
+        if (got <= 0)
+            return in->isExhausted() ? juce::Result::ok() : juce::Result::fail ("cannot read back " + written.getFullPathName());
+
+        for (int sent = 0; sent < got;)
+        {
+            const auto wrote = ::write (plan.standardOutput, buffer.data() + sent, (size_t) (got - sent));
+
+            if (wrote < 0 && errno == EINTR)
+                continue;
+
+            if (wrote <= 0)
+                return juce::Result::fail ("cannot write to standard output: " + juce::String (std::strerror (errno)));
+
+            sent += (int) wrote;
+        }
+    }
 }
 
 juce::Result FileJob::createWriter (const juce::File& file,
@@ -371,7 +550,7 @@ juce::Result FileJob::deliverOnce (const Sources& sources,
                                    const juce::File& ridden,
                                    const Delivery& delivery,
                                    FileMeasurements& measurements,
-                                   const juce::File& destination,
+                                   const juce::File* destination,
                                    double progressFrom,
                                    double progressTo)
 {
@@ -379,13 +558,35 @@ juce::Result FileJob::deliverOnce (const Sources& sources,
         return juce::Result::fail ("out of memory");
 
     // A pass replaces what the one before it wrote.
-    if (! destination.deleteFile())
-        return juce::Result::fail ("cannot write " + destination.getFullPathName());
+    if (destination != nullptr && ! destination->deleteFile())
+        return juce::Result::fail ("cannot write " + destination->getFullPathName());
 
     std::unique_ptr<CheckedOutputFile> outputFile;
+    std::unique_ptr<MediaOutput> encoder;
 
-    if (auto result = createWriter (destination, target.formatName, target.bitDepth, metadataFor (sources), outputFile); result.failed())
-        return result;
+    if (destination != nullptr && target.encoding.has_value())
+    {
+        const auto& encoding = *target.encoding;
+        MediaOutput::Settings settings { *destination,
+                                         encoding.muxerName,
+                                         encoding.codecId,
+                                         encoding.bitRate,
+                                         target.sampleRate,
+                                         target.channels,
+                                         target.input,
+                                         target.media.has_value() ? target.media->streamIndex : 0,
+                                         encoding.copyOtherStreams,
+                                         encoding.copyOtherStreams ? decodeOutcome.startFrame : 0 };
+
+        if (auto result = MediaOutput::create (settings, encoder); result.failed())
+            return result;
+    }
+    else if (destination != nullptr)
+    {
+        if (auto result = createWriter (*destination, target.formatName, target.bitDepth, metadataFor (sources), outputFile);
+            result.failed())
+            return result;
+    }
 
     SampleQuantiser quantiser (target.bitDepth);
     BackgroundMeasurement background (
@@ -399,7 +600,10 @@ juce::Result FileJob::deliverOnce (const Sources& sources,
     {
         background.add (output, output, numSamples);
 
-        if (! quantiser.write (outputFile->getWriter(), output, target.channels, numSamples))
+        if (encoder != nullptr)
+            return encoder->write (output.getArrayOfReadPointers(), numSamples);
+
+        if (outputFile != nullptr && ! quantiser.write (outputFile->getWriter(), output, target.channels, numSamples))
             return writeError (outputFile->getStatus());
 
         return juce::Result::ok();
@@ -410,11 +614,16 @@ juce::Result FileJob::deliverOnce (const Sources& sources,
     if (auto result = replay (ridden, delivery, measureAndWrite, progressFrom, progressTo, limiter); result.failed())
         return result;
 
-    if (auto result = outputFile->close(); result.failed())
-        return writeError (result);
+    if (outputFile != nullptr)
+        if (auto result = outputFile->close(); result.failed())
+            return writeError (result);
 
     background.finish();
     measurements.finishOutput();
+
+    if (encoder != nullptr)
+        if (auto result = encoder->finish(); result.failed())
+            return result;
 
     if (limiter.has_value())
     {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LevelStatistics.h"
+#include "MediaInput.h"
 #include "NonFiniteCounter.h"
 #include "RenderPlan.h"
 #include "TruePeakLimiter.h"
@@ -42,6 +43,8 @@ public:
         std::optional<TruePeakLimiter::Work> limiter;
         std::vector<float> limiterReduction; // dB in each 100 ms
         int passes = 0; // over the ridden file, the one that wrote the output included
+        int encodes = 0; // of outputs FFmpeg encodes; their figures are those of the encoded file, decoded
+        double ceilingLoweredDb = 0.0; // the limiter's, for the encoder's overshoot
         NonFiniteCounter inputNonFinite, outputNonFinite; // figures over such samples mean nothing
     };
 
@@ -60,6 +63,8 @@ public:
     double getSpeed() const noexcept { return speed; }
     double getSeconds() const noexcept { return seconds; }
     bool ranMonoOnStereo() const noexcept { return monoOnStereo; }
+    /** How the decode of an input FFmpeg reads went: its problem is empty where it went cleanly. */
+    const MediaInput::Outcome& getDecodeOutcome() const noexcept { return decodeOutcome; }
 
 private:
     /** The ride takes the most time; writing the output with its gain the rest. */
@@ -69,6 +74,12 @@ private:
     static constexpr int replayBlockSize = 16384;
     /** Measuring runs beside the rest, about a second behind it. */
     static constexpr int measuringChunkLength = 32768;
+    /** An encode whose decoded true peak crosses the ceiling is done again, at most this often. */
+    static constexpr int maximumEncodes = 3;
+    /** Below the overshoot measured, since the next encode overshoots a little differently. */
+    static constexpr double overshootMarginDb = 0.1;
+    /** How far the decoded loudness may miss the target before the gain is corrected and encoded again. */
+    static constexpr double loudnessToleranceLu = 0.1;
 
     using Measure = std::function<void (const juce::AudioBuffer<float>& input, const juce::AudioBuffer<float>& output, int numSamples)>;
     /** Takes the next stretch of the delivered output. */
@@ -76,6 +87,7 @@ private:
 
     struct Sources
     {
+        std::unique_ptr<juce::TemporaryFile> decoded; // an FFmpeg input as float, read as input
         std::unique_ptr<juce::AudioFormatReader> input, sideChain;
     };
 
@@ -92,7 +104,8 @@ private:
     };
 
     juce::Result render();
-    juce::Result openSources (Sources&) const;
+    juce::Result openSources (Sources&);
+    juce::Result decodeInput (Sources&);
     juce::Result startSession (std::unique_ptr<PluginSession>&);
     juce::Result renderDirect (Sources&, PluginSession&, FileMeasurements&, const juce::File& destination);
     juce::Result renderInTwoStages (Sources&, PluginSession&, FileMeasurements&, const juce::File& destination);
@@ -110,14 +123,20 @@ private:
                           const LoudnessMeter::Figures& riddenFigures,
                           FileMeasurements&,
                           const juce::File& destination);
-    /** One pass: the ridden file through the delivery's gain and limiter into the destination, measured. */
+    /** One pass: the ridden file through the delivery's gain and limiter into the destination
+        (or nowhere, where only measured), measured. */
     juce::Result deliverOnce (const Sources&,
                               const juce::File& ridden,
                               const Delivery&,
                               FileMeasurements&,
-                              const juce::File& destination,
+                              const juce::File* destination,
                               double progressFrom,
                               double progressTo);
+    /** Encodes the delivery once and measures the encoded file's decode; where the encoder's
+        overshoot crosses the ceiling, lowers the limiter's ceiling by it and encodes again. */
+    juce::Result deliverEncoded (const Sources&, const juce::File& ridden, Delivery, FileMeasurements&, const juce::File& destination);
+    juce::Result measureWritten (const juce::File& written, FileMeasurements&) const;
+    juce::Result copyToStandardOutput (const juce::File& written) const;
     /** Plays the ridden file through the delivery's gain and limiter (left in `limiter`) into `take`. */
     juce::Result replay (const juce::File& ridden,
                          const Delivery&,
@@ -139,7 +158,7 @@ private:
     static juce::Result createFolderFor (const juce::File&);
 
     const RenderPlan& plan;
-    const RenderPlan::Target target;
+    RenderPlan::Target target; // its length is counted when an FFmpeg input is decoded
     const std::atomic<bool>& cancelRequested;
 
     std::atomic<State> state { State::waiting };
@@ -149,4 +168,5 @@ private:
     Loudness loudness;
     double speed = 0.0, seconds = 0.0;
     bool monoOnStereo = false;
+    MediaInput::Outcome decodeOutcome;
 };

@@ -3,7 +3,10 @@
 #include "AudioFileLength.h"
 #include "PluginLocator.h"
 
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -34,6 +37,65 @@ void RenderPlan::registerFormats (juce::AudioFormatManager& manager) { manager.r
 
 juce::String RenderPlan::describe (const juce::File& file) { return file.getFullPathName(); }
 
+juce::String RenderPlan::describeInput (const Target& target)
+{
+    return target.fromStandardInput ? juce::String ("standard input") : target.input.getFullPathName();
+}
+
+juce::String RenderPlan::describeOutput (const Target& target)
+{
+    return target.toStandardOutput ? juce::String ("standard output") : target.output.getFullPathName();
+}
+
+juce::Result RenderPlan::copyStandardInput()
+{
+    if (::isatty (STDIN_FILENO) != 0)
+        return juce::Result::fail ("input -: standard input is a terminal; pipe a file into it");
+
+    // Read to its end into a file of its own, so a pipe is read exactly as a file is.
+    standardInputCopy = std::make_shared<juce::TemporaryFile> (
+        juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("kalvoren-render-input"));
+    auto stream = standardInputCopy->getFile().createOutputStream();
+
+    if (stream == nullptr)
+        return juce::Result::fail ("input -: cannot copy standard input to " + describe (standardInputCopy->getFile()));
+
+    std::vector<char> buffer (1 << 16);
+    juce::int64 total = 0;
+
+    for (;;)
+    {
+        const auto got = ::read (STDIN_FILENO, buffer.data(), buffer.size());
+
+        if (got == 0)
+            break;
+
+        if (got < 0)
+        {
+            if (errno == EINTR)
+                continue;
+
+            return juce::Result::fail ("input -: cannot read standard input: " + juce::String (std::strerror (errno)));
+        }
+
+        if (! stream->write (buffer.data(), (size_t) got))
+            return juce::Result::fail ("input -: cannot copy standard input to " + describe (standardInputCopy->getFile())
+                                       + " (disk full?)");
+
+        total += got;
+    }
+
+    stream->flush();
+
+    if (stream->getStatus().failed())
+        return juce::Result::fail ("input -: cannot copy standard input to " + describe (standardInputCopy->getFile()) + " (disk full?)");
+
+    if (total == 0)
+        return juce::Result::fail ("input -: standard input is empty");
+
+    return juce::Result::ok();
+}
+
 bool RenderPlan::isSameFile (const juce::File& a, const juce::File& b)
 {
     if (a == b)
@@ -51,6 +113,7 @@ juce::Result RenderPlan::create (const RenderSettings& settings, RenderPlan& pla
 {
     plan.blockSize = settings.blockSize;
     plan.force = settings.force;
+    plan.audioStream = settings.audioStream;
     plan.parameters = settings.parameters;
     plan.saveState = settings.saveStateFile;
     plan.report = settings.reportFile;
@@ -115,7 +178,17 @@ juce::Result RenderPlan::create (const RenderSettings& settings, RenderPlan& pla
     if (settings.inputs.size() > 1 && settings.plotFile.has_value() && settings.plotFile->existsAsFile())
         return juce::Result::fail ("plot " + describe (*settings.plotFile) + ": with several inputs, --plot must name a folder");
 
-    for (const auto& input : settings.inputs)
+    auto inputs = settings.inputs;
+
+    if (settings.inputFromStandardInput)
+    {
+        if (auto result = plan.copyStandardInput(); result.failed())
+            return result;
+
+        inputs.add (plan.standardInputCopy->getFile());
+    }
+
+    for (const auto& input : inputs)
         if (auto result = plan.addTarget (settings, input, formats); result.failed())
             return result;
 
@@ -127,7 +200,10 @@ juce::Result RenderPlan::addTarget (const RenderSettings& settings, const juce::
     std::unique_ptr<juce::AudioFormatReader> reader;
     Target target;
 
-    if (auto result = readInput (input, formats, reader, target); result.failed())
+    target.fromStandardInput = settings.inputFromStandardInput;
+    target.toStandardOutput = settings.outputToStandardOutput;
+
+    if (auto result = readInput (input, settings, formats, reader, target); result.failed())
         return result;
 
     if (auto result = checkSideChainRate (target, formats); result.failed())
@@ -139,7 +215,10 @@ juce::Result RenderPlan::addTarget (const RenderSettings& settings, const juce::
     if (auto result = choosePlot (settings, target); result.failed())
         return result;
 
-    if (auto result = chooseBitDepth (settings, *reader, target); result.failed())
+    if (auto result = chooseEncoding (settings, target); result.failed())
+        return result;
+
+    if (auto result = chooseBitDepth (settings, reader.get(), target); result.failed())
         return result;
 
     chooseLimiter (settings, target);
@@ -148,34 +227,48 @@ juce::Result RenderPlan::addTarget (const RenderSettings& settings, const juce::
 }
 
 juce::Result RenderPlan::readInput (const juce::File& input,
+                                    const RenderSettings& settings,
                                     juce::AudioFormatManager& formats,
                                     std::unique_ptr<juce::AudioFormatReader>& reader,
                                     Target& target)
 {
+    const auto name = target.fromStandardInput ? juce::String ("standard input") : describe (input);
+
     if (auto result = checkReadableFile (input, "input"); result.failed())
         return result;
 
     reader.reset (formats.createReaderFor (input));
+    target.input = input;
 
-    if (reader == nullptr)
+    if (reader != nullptr)
     {
-        const bool knownExtension = formats.findFormatForFileExtension (input.getFileExtension()) != nullptr;
-        return juce::Result::fail (
-            "input " + describe (input)
-            + (knownExtension ? ": damaged or not an audio file" : ": unsupported format (use WAV, AIFF, FLAC or Ogg Vorbis)"));
+        if (settings.audioStream > 0)
+            return juce::Result::fail ("input " + name + ": holds 1 audio stream, numbered from 0");
+
+        target.sampleRate = reader->sampleRate;
+        target.channels = (int) reader->numChannels;
+        target.length = AudioFileLength::framesPresent (formats, input, *reader);
+        target.headerLength = reader->lengthInSamples;
+    }
+    else
+    {
+        // Everything else FFmpeg's libraries read, found from the bytes.
+        std::unique_ptr<MediaInput> media;
+
+        if (auto result = MediaInput::open (input, settings.audioStream, media); result.failed())
+            return juce::Result::fail ("input " + name + ": " + result.getErrorMessage());
+
+        target.media = media->getInfo();
+        target.sampleRate = target.media->sampleRate;
+        target.channels = target.media->channels;
+        target.length = juce::jmax ((juce::int64) 1, target.media->estimatedFrames);
     }
 
-    target.input = input;
-    target.sampleRate = reader->sampleRate;
-    target.channels = (int) reader->numChannels;
-    target.length = AudioFileLength::framesPresent (formats, input, *reader);
-    target.headerLength = reader->lengthInSamples;
-
     if (target.channels < 1 || target.channels > 2)
-        return juce::Result::fail ("input " + describe (input) + ": has " + channelName (target.channels) + "; use a mono or stereo file");
+        return juce::Result::fail ("input " + name + ": has " + channelName (target.channels) + "; use a mono or stereo file");
 
     if (target.length <= 0 || target.sampleRate <= 0.0)
-        return juce::Result::fail ("input " + describe (input) + ": contains no audio");
+        return juce::Result::fail ("input " + name + ": contains no audio");
 
     return juce::Result::ok();
 }
@@ -198,18 +291,31 @@ juce::Result RenderPlan::checkSideChainRate (const Target& target, juce::AudioFo
 juce::Result RenderPlan::chooseOutput (const RenderSettings& settings, Target& target)
 {
     const auto& input = target.input;
+    const auto inputExtension = input.getFileExtension().toLowerCase().trimCharactersAtStart (".");
+    const auto sameKind = target.media.has_value()   ? MediaFormatChoice::sameKindOfFile (*target.media, inputExtension)
+                          : inputExtension == "flac" ? juce::String ("flac")
+                                                     : juce::String ("wav");
+
+    if (target.toStandardOutput)
+    {
+        // Written whole to a file of its own first, then to standard output, so its header is complete.
+        target.formatName = settings.format.isNotEmpty() ? settings.format : sameKind;
+        target.output = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getNonexistentChildFile ("kalvoren-render-output", "." + target.formatName, false);
+        return juce::Result::ok();
+    }
+
     const bool severalInputs = settings.inputs.size() > 1;
     const bool outputIsFolder = settings.output.has_value() && (severalInputs || settings.outputIsFolder || settings.output->isDirectory());
 
     if (settings.output.has_value() && ! outputIsFolder)
     {
         target.output = *settings.output;
-        const auto extension = target.output.getFileExtension().toLowerCase();
+        target.formatName = target.output.getFileExtension().toLowerCase().trimCharactersAtStart (".");
 
-        if (extension != ".wav" && extension != ".flac")
-            return juce::Result::fail ("output " + describe (target.output) + ": unsupported output format, name it .wav or .flac");
-
-        target.formatName = extension.substring (1);
+        if (target.formatName.isEmpty())
+            return juce::Result::fail ("output " + describe (target.output) + ": unsupported output format, name it ."
+                                       + MediaFormatChoice::formatNames().joinIntoString (", .") + " or as the input");
 
         if (settings.format.isNotEmpty() && settings.format != target.formatName)
             return juce::Result::fail ("output " + describe (target.output) + ": the name says " + target.formatName + " but --format says "
@@ -218,10 +324,40 @@ juce::Result RenderPlan::chooseOutput (const RenderSettings& settings, Target& t
         return juce::Result::ok();
     }
 
-    const auto inputExtension = input.getFileExtension().toLowerCase();
-    target.formatName = settings.format.isNotEmpty() ? settings.format : (inputExtension == ".flac" ? "flac" : "wav");
+    if (target.fromStandardInput && ! outputIsFolder)
+        return juce::Result::fail ("input -: name the output with -o (- for standard output)");
+
+    target.formatName = settings.format.isNotEmpty() ? settings.format : sameKind;
     const auto name = input.getFileNameWithoutExtension() + (outputIsFolder ? "" : "-kalvoren") + "." + target.formatName;
     target.output = outputIsFolder ? settings.output->getChildFile (name) : input.getSiblingFile (name);
+    return juce::Result::ok();
+}
+
+juce::Result RenderPlan::chooseEncoding (const RenderSettings& settings, Target& target)
+{
+    if (! MediaFormatChoice::isWrittenByFfmpeg (target.formatName))
+    {
+        if (settings.bitRate > 0)
+            return juce::Result::fail ("--bitrate: " + target.formatName.toUpperCase() + " is lossless and has no bit rate");
+
+        return juce::Result::ok();
+    }
+
+    if (settings.bitDepth != 0)
+        return juce::Result::fail ("--bit-depth: " + target.formatName.toUpperCase() + " has no bit depth; it is for WAV and FLAC");
+
+    MediaFormatChoice choice;
+
+    if (auto result = MediaFormatChoice::choose (target.formatName,
+                                                 target.media.has_value() ? &*target.media : nullptr,
+                                                 target.sampleRate,
+                                                 target.channels,
+                                                 settings.bitRate,
+                                                 choice);
+        result.failed())
+        return juce::Result::fail ("output " + describeOutput (target) + ": " + result.getErrorMessage());
+
+    target.encoding = choice;
     return juce::Result::ok();
 }
 
@@ -240,15 +376,24 @@ juce::Result RenderPlan::choosePlot (const RenderSettings& settings, Target& tar
     return juce::Result::ok();
 }
 
-juce::Result RenderPlan::chooseBitDepth (const RenderSettings& settings, const juce::AudioFormatReader& reader, Target& target)
+juce::Result RenderPlan::chooseBitDepth (const RenderSettings& settings, const juce::AudioFormatReader* reader, Target& target)
 {
+    if (target.encoding.has_value())
+    {
+        target.bitDepth = 32; // the encoder takes the float signal as it is
+        return juce::Result::ok();
+    }
+
     juce::AudioFormatManager writers;
     registerFormats (writers);
     auto* writerFormat = writers.findFormatForFileExtension (target.formatName);
     const auto depths = writerFormat->getPossibleBitDepths();
     // A lossy decode has no bit depth of its own; 24 bits keep all it holds at half the size of float.
-    const bool lossy = reader.getFormatName().containsIgnoreCase ("Ogg");
-    const int inputDepth = lossy ? 24 : reader.usesFloatingPointData ? 32 : (int) reader.bitsPerSample;
+    const bool lossy = reader != nullptr ? reader->getFormatName().containsIgnoreCase ("Ogg") : target.media->lossy;
+    const int inputDepth = lossy                           ? 24
+                           : reader == nullptr             ? (target.media->bitsPerSample > 0 ? target.media->bitsPerSample : 24)
+                           : reader->usesFloatingPointData ? 32
+                                                           : (int) reader->bitsPerSample;
 
     if (settings.bitDepth != 0)
     {
@@ -278,7 +423,8 @@ void RenderPlan::chooseLimiter (const RenderSettings& settings, Target& target) 
 {
     const bool limiterAskedFor = settings.limiter.value_or (false) || settings.truePeakCeilingDbtp.has_value();
 
-    if (settings.limiter.value_or (true) && (loudness.has_value() || target.bitDepth < 32 || limiterAskedFor))
+    if (settings.limiter.value_or (true)
+        && (loudness.has_value() || target.bitDepth < 32 || target.encoding.has_value() || limiterAskedFor))
         target.limiterCeilingDbtp =
             loudness.has_value() ? loudness->truePeakDbtp : settings.truePeakCeilingDbtp.value_or (LoudnessTarget::defaultCeilingDbtp);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LoudnessTarget.h"
+#include "MediaFormatChoice.h"
 #include "RenderSettings.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -17,11 +18,14 @@ public:
     {
         juce::File input, output;
         std::optional<juce::File> plot;
-        juce::String formatName; // "wav" or "flac"
-        int bitDepth = 16;
+        juce::String formatName; // the output's extension: "wav", "flac", "mp3", "m4a", "opus", "mp4"...
+        int bitDepth = 16; // 32 (float, unrounded) for outputs FFmpeg encodes
+        std::optional<MediaInput::Info> media; // for inputs FFmpeg reads; decoded before the ride
+        std::optional<MediaFormatChoice> encoding; // for outputs FFmpeg writes
+        bool fromStandardInput = false, toStandardOutput = false;
         double sampleRate = 0.0;
         int channels = 0;
-        juce::int64 length = 0; // the frames the file holds
+        juce::int64 length = 0; // the frames the file holds; for FFmpeg's inputs an estimate until decoded
         juce::int64 headerLength = 0; // the frames its header claims, where it claims more
         /** The true-peak limiter's ceiling, where it runs: with a loudness target, for
             fixed-point outputs, and when asked for. */
@@ -31,8 +35,12 @@ public:
     /** Fills the plan from the settings, or fails with one line naming the problem. */
     static juce::Result create (const RenderSettings& settings, RenderPlan& plan);
 
-    /** Registers WAV, AIFF, FLAC and Ogg Vorbis. */
+    /** Registers WAV, AIFF, FLAC and Ogg Vorbis; FFmpeg's libraries read the rest. */
     static void registerFormats (juce::AudioFormatManager& manager);
+
+    /** How an input or output is named to the user. */
+    static juce::String describeInput (const Target&);
+    static juce::String describeOutput (const Target&);
 
     juce::Array<Target> targets;
     std::optional<juce::File> sideChain;
@@ -45,15 +53,25 @@ public:
     std::optional<LoudnessTarget> loudness; // a gain after the ride, when asked for
     std::vector<RenderSettings::ParameterValue> parameters;
     int blockSize = 512;
+    int audioStream = 0; // which of an FFmpeg input's audio streams
     bool force = false;
+    int standardOutput = -1; // where "-o -" writes, once the tool's own printing has moved to standard error
+    /** Standard input, read to its end first, so it is read as a file is. */
+    std::shared_ptr<juce::TemporaryFile> standardInputCopy;
 
 private:
     juce::Result addTarget (const RenderSettings&, const juce::File& input, juce::AudioFormatManager&);
-    static juce::Result readInput (const juce::File& input, juce::AudioFormatManager&, std::unique_ptr<juce::AudioFormatReader>&, Target&);
+    static juce::Result readInput (const juce::File& input,
+                                   const RenderSettings&,
+                                   juce::AudioFormatManager&,
+                                   std::unique_ptr<juce::AudioFormatReader>&,
+                                   Target&);
+    juce::Result copyStandardInput();
     juce::Result checkSideChainRate (const Target&, juce::AudioFormatManager&) const;
     static juce::Result chooseOutput (const RenderSettings&, Target&);
     static juce::Result choosePlot (const RenderSettings&, Target&);
-    static juce::Result chooseBitDepth (const RenderSettings&, const juce::AudioFormatReader&, Target&);
+    static juce::Result chooseEncoding (const RenderSettings&, Target&);
+    static juce::Result chooseBitDepth (const RenderSettings&, const juce::AudioFormatReader*, Target&);
     void chooseLimiter (const RenderSettings&, Target&) const;
     juce::Result checkOutputs (const RenderSettings&) const;
 

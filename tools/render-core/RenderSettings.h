@@ -16,7 +16,9 @@ struct RenderSettings
     };
 
     juce::Array<juce::File> inputs;
+    bool inputFromStandardInput = false; // "-" as the input
     std::optional<juce::File> output;
+    bool outputToStandardOutput = false; // "-o -"
     bool outputIsFolder = false; // the output was written with a trailing slash
     std::optional<juce::File> sideChainFile;
     std::optional<juce::File> pluginFile;
@@ -33,7 +35,9 @@ struct RenderSettings
     /** Applied in order after any saved state, so they override it. */
     std::vector<ParameterValue> parameters;
 
-    juce::String format; // "wav", "flac" or empty for: as the output name or input says
+    juce::String format; // one of MediaFormatChoice::formatNames(), or empty for: as the output name or input says
+    juce::int64 bitRate = 0; // bits per second of lossy outputs; 0 keeps the input's or a default
+    int audioStream = 0; // which of the input's audio streams, from 0
     int bitDepth = 0; // 0 keeps the input's bit depth
     int blockSize = 512;
     int jobs = 0; // 0 uses every core

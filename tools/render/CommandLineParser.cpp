@@ -1,6 +1,7 @@
 #include "CommandLineParser.h"
 
 #include "LoudnessTarget.h"
+#include "MediaFormatChoice.h"
 #include "OptionValue.h"
 #include "ParameterScale.h"
 
@@ -59,15 +60,22 @@ const std::vector<CommandLineParser::Option>& CommandLineParser::options()
     static const std::vector<Option> table = [&]
     {
         std::vector<Option> all;
-        all.push_back ({ "--output",
-                         "-o",
-                         "PATH",
-                         "output file; a folder for several inputs\n(default: NAME-kalvoren.EXT beside each input)",
-                         [] (const CommandLineParser& parser, const juce::String& value, RenderSettings& settings)
-                         {
-                             settings.outputIsFolder = value.endsWithChar ('/');
-                             return parser.parseFile ("--output", value, settings.output);
-                         } });
+        all.push_back (
+            { "--output",
+              "-o",
+              "PATH",
+              "output file; a folder for several inputs; - for standard\noutput (default: NAME-kalvoren.EXT beside each input,\nthe same kind of file)",
+              [] (const CommandLineParser& parser, const juce::String& value, RenderSettings& settings)
+              {
+                  if (value == "-")
+                  {
+                      settings.outputToStandardOutput = true;
+                      return juce::Result::ok();
+                  }
+
+                  settings.outputIsFolder = value.endsWithChar ('/');
+                  return parser.parseFile ("--output", value, settings.output);
+              } });
         all.push_back ({ "--sidechain-file",
                          {},
                          "FILE",
@@ -198,19 +206,40 @@ const std::vector<CommandLineParser::Option>& CommandLineParser::options()
                          "PATH",
                          "host another VST2 plug-in (.so) instead of Kalvoren.so",
                          file ("--plugin", &RenderSettings::pluginFile) });
-        all.push_back ({ "--format",
+        all.push_back (
+            { "--format",
+              {},
+              MediaFormatChoice::formatNames().joinIntoString ("|"),
+              "output format (default: from the output name, else the\ninput's kind of file): MP3 through LAME, M4A in AAC, Ogg\nOpus",
+              [] (const CommandLineParser&, const juce::String& value, RenderSettings& settings)
+              {
+                  settings.format = value.trim().toLowerCase();
+
+                  if (! MediaFormatChoice::formatNames().contains (settings.format))
+                      return juce::Result::fail ("--format " + value + ": use " + MediaFormatChoice::formatNames().joinIntoString (", "));
+
+                  return juce::Result::ok();
+              } });
+        all.push_back ({ "--bitrate",
                          {},
-                         "wav|flac",
-                         "output format (default: from the output name, else as input)",
+                         "KBPS",
+                         "bit rate of MP3, M4A and Opus outputs (default: the\ninput's if lossy, else 192 MP3, 128 M4A, 64 Opus)",
                          [] (const CommandLineParser&, const juce::String& value, RenderSettings& settings)
                          {
-                             settings.format = value.trim().toLowerCase();
+                             int kilobits = 0;
 
-                             if (settings.format != "wav" && settings.format != "flac")
-                                 return juce::Result::fail ("--format " + value + ": use wav or flac");
+                             if (auto result = parseInteger ("--bitrate", value, 6, 1024, kilobits); result.failed())
+                                 return result;
 
+                             settings.bitRate = (juce::int64) kilobits * 1000;
                              return juce::Result::ok();
                          } });
+        all.push_back ({ "--stream",
+                         {},
+                         "N",
+                         "level the input's audio stream N, counted from 0\n(default 0, the first)",
+                         [] (const CommandLineParser&, const juce::String& value, RenderSettings& settings)
+                         { return parseInteger ("--stream", value, 0, 1000, settings.audioStream); } });
         all.push_back ({ "--bit-depth",
                          {},
                          "N",
@@ -269,6 +298,12 @@ juce::Result CommandLineParser::parse (const juce::StringArray& arguments, Rende
             if (argument.isEmpty())
                 return juce::Result::fail ("an input file name is empty");
 
+            if (argument == "-" && ! onlyInputsFollow)
+            {
+                settings.inputFromStandardInput = true;
+                continue;
+            }
+
             settings.inputs.add (workingDirectory.getChildFile (argument));
             continue;
         }
@@ -315,7 +350,13 @@ juce::Result CommandLineParser::parse (const juce::StringArray& arguments, Rende
         return juce::Result::fail (
             "--true-peak is the ceiling of the limiter or of a loudness target; with --limiter off give --loudness or --target too");
 
-    if (settings.inputs.isEmpty() && ! settings.saveStateFile.has_value())
+    if (settings.inputFromStandardInput && ! settings.inputs.isEmpty())
+        return juce::Result::fail ("- reads the input from standard input; give no other input with it");
+
+    if (settings.outputToStandardOutput && settings.inputs.size() > 1)
+        return juce::Result::fail ("-o - writes one output to standard output; give one input");
+
+    if (settings.inputs.isEmpty() && ! settings.inputFromStandardInput && ! settings.saveStateFile.has_value())
         return juce::Result::fail ("no input file given (see --help)");
 
     return juce::Result::ok();

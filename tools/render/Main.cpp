@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <unistd.h>
 
 namespace
 {
@@ -72,6 +73,22 @@ int main (int argc, char* argv[])
     {
         std::fprintf (stderr, "kalvoren-render: error: %s\n", result.getErrorMessage().toRawUTF8());
         return BatchRenderer::badInput;
+    }
+
+    if (settings.outputToStandardOutput)
+    {
+        // Standard output carries the audio alone: everything the tool prints goes to standard error.
+        std::fflush (stdout);
+        plan.standardOutput = ::dup (STDOUT_FILENO);
+
+        if (plan.standardOutput < 0 || ::dup2 (STDERR_FILENO, STDOUT_FILENO) < 0)
+        {
+            std::fprintf (stderr, "kalvoren-render: error: cannot use standard output\n");
+            return BatchRenderer::badInput;
+        }
+
+        // A reader that goes away is reported as a failed write, not a silent death.
+        std::signal (SIGPIPE, SIG_IGN);
     }
 
     BatchRenderer renderer (plan, settings.jobs, settings.quiet);

@@ -174,8 +174,8 @@ juce::var RunReport::describeFile (const FileJob& job) const
     }
 
     return object (
-        { { "input", target.input.getFullPathName() },
-          { "output", target.output.getFullPathName() },
+        { { "input", target.fromStandardInput ? juce::String ("-") : target.input.getFullPathName() },
+          { "output", target.toStandardOutput ? juce::String ("-") : target.output.getFullPathName() },
           { "plot", path (target.plot) },
           { "status", describeState (job.getState()) },
           { "error", done ? juce::var() : juce::var (job.getError()) },
@@ -186,6 +186,11 @@ juce::var RunReport::describeFile (const FileJob& job) const
           { "outputFormat", target.formatName },
           { "outputBitDepth", target.bitDepth },
           { "headerFrames", target.headerLength > target.length ? juce::var (target.headerLength) : juce::var() },
+          { "inputCodec", target.media.has_value() ? juce::var (target.media->codecName) : juce::var() },
+          { "outputBitRate", target.encoding.has_value() ? juce::var (target.encoding->bitRate) : juce::var() },
+          { "decodeProblem", job.getDecodeOutcome().problem.isNotEmpty() ? juce::var (job.getDecodeOutcome().problem) : juce::var() },
+          { "encodes", target.encoding.has_value() ? juce::var (loudness.encodes) : juce::var() },
+          { "ceilingLoweredForEncoderDb", target.encoding.has_value() ? juce::var (number (loudness.ceilingLoweredDb)) : juce::var() },
           { "frames", target.length },
           { "inputFigures",
             done && loudness.inputNonFinite.getCount() == 0 ? describeFigures (loudness.input, summary.inputPeakDb, summary, false)

@@ -66,10 +66,31 @@ juce::String SummaryPrinter::describe (const FileJob& job, const std::optional<L
     const auto column = [] (const juce::String& label) { return "  " + label.paddedRight (' ', 15); };
     const auto field = [] (const juce::String& value) { return value.paddedRight (' ', 20); };
 
-    text << target.input.getFileName() << " -> " << target.output.getFullPathName() << "\n";
+    text << (target.fromStandardInput ? juce::String ("standard input") : target.input.getFileName()) << " -> "
+         << RenderPlan::describeOutput (target) << "\n";
     text << column ("format") << target.sampleRate << " Hz, " << (target.channels == 1 ? "mono" : "stereo") << ", "
-         << formatDuration ((double) target.length / target.sampleRate) << ", written as " << target.bitDepth << "-bit "
-         << (target.bitDepth == 32 ? "float " : "") << target.formatName.toUpperCase() << "\n";
+         << formatDuration ((double) target.length / target.sampleRate);
+
+    if (target.media.has_value())
+        text << ", read as " << target.media->codecName
+             << (target.media->bitRate > 0 ? " " + juce::String (target.media->bitRate / 1000) + " kb/s" : "");
+
+    if (target.encoding.has_value())
+        text << ", written as " << target.formatName.toUpperCase() << " at " << target.encoding->bitRate / 1000 << " kb/s\n";
+    else
+        text << ", written as " << target.bitDepth << "-bit " << (target.bitDepth == 32 ? "float " : "") << target.formatName.toUpperCase()
+             << "\n";
+
+    if (job.getDecodeOutcome().problem.isNotEmpty())
+        text << column ("note") << "damaged input: " << job.getDecodeOutcome().problem << "; rendered what decodes\n";
+
+    if (target.encoding.has_value())
+        text << column ("note") << "output figures are of the encoded file as decoded"
+             << (job.getLoudness().ceilingLoweredDb > 0.0
+                     ? "; the limiter's ceiling went " + juce::String (job.getLoudness().ceilingLoweredDb, 2)
+                           + " dB lower for the encoder's overshoot"
+                     : juce::String())
+             << "\n";
 
     if (target.headerLength > target.length)
         text << column ("note") << "the header claims " << formatDuration ((double) target.headerLength / target.sampleRate)
