@@ -269,6 +269,7 @@ TEST_F (LevelerWindowTest, AsksBeforeReplacingAnExistingOutput)
     const auto input = writeSpeech ("talk.wav", 1, 48000.0, 16, 6.0, 9);
     const auto existing = work.getChildFile ("talk-kalvoren.wav");
     ASSERT_TRUE (existing.replaceWithText ("an earlier render\n"));
+    const auto earlier = existing.loadFileAsString();
 
     LevelerSession leveler (home, { input.getFullPathName() });
     ASSERT_TRUE (leveler.hasWindow());
@@ -294,7 +295,7 @@ TEST_F (LevelerWindowTest, AsksBeforeReplacingAnExistingOutput)
         waitFor ([] { return LevelerSession::xdotool ("search --onlyvisible --name '^Replace existing files'").isEmpty(); }, 10000));
 
     juce::Thread::sleep (2000);
-    EXPECT_EQ (existing.loadFileAsString(), "an earlier render\n");
+    EXPECT_EQ (existing.loadFileAsString(), earlier);
     EXPECT_EQ (listWork(), juce::StringArray ({ "talk-kalvoren.wav", "talk.wav" }));
 }
 } // namespace

@@ -94,7 +94,7 @@ LevelerView::LevelerView (LevelerSettings& settingsToUse)
 
     listenToKeysEverywhere (*this);
     updateControls();
-    setSize (1120, 800);
+    setSize (1120, 880);
     startTimerHz (20);
 }
 
@@ -533,11 +533,15 @@ void LevelerView::showSelected()
     updateControls();
 }
 
-bool LevelerView::keyPressed (const juce::KeyPress& key, juce::Component*)
+bool LevelerView::keyPressed (const juce::KeyPress& key, juce::Component* origin)
 {
     const auto modifiers = key.getModifiers();
+    auto* button = dynamic_cast<juce::Button*> (origin);
 
-    if (key == juce::KeyPress ('o', juce::ModifierKeys::ctrlModifier, 0))
+    // The framework's buttons click on Return only; Space is what a keyboard user tries first.
+    if (button != nullptr && key == juce::KeyPress::spaceKey)
+        button->triggerClick();
+    else if (key == juce::KeyPress ('o', juce::ModifierKeys::ctrlModifier, 0))
         chooseFiles();
     else if (key.getKeyCode() == juce::KeyPress::returnKey && modifiers.isCtrlDown())
         levelAll();
@@ -600,7 +604,7 @@ void LevelerView::resized()
     summary.setBounds (buttons.reduced (8, 0));
 
     area.removeFromTop (margin);
-    const int plotHeight = juce::jmax (140, area.getHeight() * 2 / 5);
+    const int plotHeight = juce::jmax (140, area.getHeight() / 2);
     auto plot = area.removeFromBottom (plotHeight);
     plotView.setBounds (plot.reduced (4));
     plotHint.setBounds (plot.reduced (4));
