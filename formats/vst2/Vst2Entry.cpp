@@ -10,14 +10,23 @@
 //   that way, so the dispatcher applies such an announcement at once, as switching off,
 //   announcing and switching on again would. The same goes for hosts that never switch the
 //   plug-in on, which JUCE's wrapper switches on by itself at the first block: the process
-//   functions note that an instance has processed.
+//   functions note that an instance has processed. Switching off and on frees and allocates
+//   the buffers a block in progress uses, so it waits for that block to end, and a block
+//   that begins meanwhile is silent instead of waiting in turn (see WrapperPreparation).
+// - JUCE's wrapper takes any block size and allocates by it when a host hands it shared or
+//   missing output buffers, then copies whole blocks into what it allocated. Sizes it could
+//   not allocate are refused, and a block longer than the wrapper's size reaches it in parts.
 // - JUCE's wrapper counts its users in a plain int as it creates and destroys instances, and
 //   shuts the framework down when the count reaches zero; hosts that create and close
 //   instances on several threads at once lose counts that way and crash. Creation and
 //   destruction of the wrappers take turns.
 #include "Vst2Instances.h"
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 // JUCE's own entry point, renamed by the build.
@@ -26,6 +35,16 @@ extern "C" Vst2::AEffect* kalvorenJuceVstEntry (Vst2::audioMasterCallback);
 namespace
 {
 Vst2Instances instances;
+
+// The largest block size a host may announce; README.md gives it to users.
+constexpr Vst2::VstIntPtr largestBlockSize = 1 << 20;
+
+// The size the wrapper starts with, until a host announces one.
+constexpr Vst2::VstIntPtr initialBlockSize = 1024;
+
+// Room for the channel pointers of a block processed in parts (Kalvoren has four inputs
+// and two outputs).
+constexpr int largestChannelCount = 8;
 
 // The dispatcher and process functions JUCE's wrapper puts in every AEffect.
 std::atomic<Vst2::AEffectDispatcherProc> juceDispatcher { nullptr };
@@ -65,24 +84,117 @@ Vst2::VstIntPtr passOn (Vst2::AEffect* effect,
     return juceDispatcher.load() (effect, opcode, index, value, ptr, opt);
 }
 
-void noteProcessing (const Vst2::AEffect* effect) noexcept
+void noteProcessing (Vst2Instance& instance) noexcept
 {
+    if (! instance.processedSinceSwitchOff.load (std::memory_order_relaxed))
+        instance.processedSinceSwitchOff.store (true, std::memory_order_relaxed);
+}
+
+/**
+    Keeps the audio thread out of an instance's wrapper while the dispatcher switches it off
+    and on again: waits for the block in progress, if any, to end, and from then on the
+    process functions output silence instead of entering. The audio thread never waits.
+*/
+class WrapperPreparation
+{
+public:
+    explicit WrapperPreparation (Vst2Instance& i)
+        : instance (i)
+    {
+        instance.access.fetch_or (Vst2Instance::preparing, std::memory_order_acq_rel);
+
+        while ((instance.access.load (std::memory_order_acquire) & Vst2Instance::processingBlock) != 0)
+            std::this_thread::yield();
+    }
+
+    ~WrapperPreparation() { instance.access.fetch_and (~Vst2Instance::preparing, std::memory_order_release); }
+
+    WrapperPreparation (const WrapperPreparation&) = delete;
+    WrapperPreparation& operator= (const WrapperPreparation&) = delete;
+
+private:
+    Vst2Instance& instance;
+};
+
+template <typename Sample>
+void silence (const Vst2::AEffect& effect, Sample** outputs, Vst2::VstInt32 frames) noexcept
+{
+    if (outputs == nullptr)
+        return;
+
+    for (int channel = 0; channel < effect.numOutputs; ++channel)
+        if (outputs[channel] != nullptr)
+            std::fill_n (outputs[channel], frames, Sample (0));
+}
+
+/** Hands the wrapper the block in parts of at most partSize frames, the size it holds. */
+template <typename Sample, typename Process>
+void processInParts (Vst2::AEffect* effect,
+                     Sample** inputs,
+                     Sample** outputs,
+                     Vst2::VstInt32 frames,
+                     Vst2::VstInt32 partSize,
+                     Process process)
+{
+    const auto inputCount = effect->numInputs, outputCount = effect->numOutputs;
+
+    if (frames <= partSize || inputs == nullptr || outputs == nullptr || inputCount > largestChannelCount
+        || outputCount > largestChannelCount)
+    {
+        process (effect, inputs, outputs, frames);
+        return;
+    }
+
+    std::array<Sample*, largestChannelCount> partInputs {}, partOutputs {};
+
+    for (std::int64_t start = 0; start < frames; start += partSize)
+    {
+        // A missing buffer stays missing, as the wrapper expects to find it.
+        for (int channel = 0; channel < inputCount; ++channel)
+            partInputs[(size_t) channel] = inputs[channel] != nullptr ? inputs[channel] + start : nullptr;
+
+        for (int channel = 0; channel < outputCount; ++channel)
+            partOutputs[(size_t) channel] = outputs[channel] != nullptr ? outputs[channel] + start : nullptr;
+
+        process (effect, partInputs.data(), partOutputs.data(), (Vst2::VstInt32) std::min<std::int64_t> (partSize, frames - start));
+    }
+}
+
+template <typename Sample, typename Process>
+void processBlock (Vst2::AEffect* effect, Sample** inputs, Sample** outputs, Vst2::VstInt32 frames, Process process)
+{
+    // No frames, nothing to do; a negative count is no block at all.
+    if (frames <= 0)
+        return;
+
     auto* instance = instances.find (effect);
 
-    if (instance != nullptr && ! instance->processedSinceSwitchOff.load (std::memory_order_relaxed))
-        instance->processedSinceSwitchOff.store (true, std::memory_order_relaxed);
+    if (instance == nullptr)
+    {
+        process (effect, inputs, outputs, frames);
+        return;
+    }
+
+    if ((instance->access.fetch_or (Vst2Instance::processingBlock, std::memory_order_acquire) & Vst2Instance::preparing) != 0)
+    {
+        instance->access.fetch_and (~Vst2Instance::processingBlock, std::memory_order_release);
+        silence (*effect, outputs, frames);
+        return;
+    }
+
+    noteProcessing (*instance);
+    processInParts (effect, inputs, outputs, frames, instance->wrapperBlockSize.load (std::memory_order_relaxed), process);
+    instance->access.fetch_and (~Vst2Instance::processingBlock, std::memory_order_release);
 }
 
 void VSTCALLBACK processFromHost (Vst2::AEffect* effect, float** inputs, float** outputs, Vst2::VstInt32 frames)
 {
-    noteProcessing (effect);
-    juceProcess.load (std::memory_order_relaxed) (effect, inputs, outputs, frames);
+    processBlock (effect, inputs, outputs, frames, juceProcess.load (std::memory_order_relaxed));
 }
 
 void VSTCALLBACK processDoubleFromHost (Vst2::AEffect* effect, double** inputs, double** outputs, Vst2::VstInt32 frames)
 {
-    noteProcessing (effect);
-    juceProcessDouble.load (std::memory_order_relaxed) (effect, inputs, outputs, frames);
+    processBlock (effect, inputs, outputs, frames, juceProcessDouble.load (std::memory_order_relaxed));
 }
 
 bool isSwitchedOn (const Vst2Instance& instance) noexcept
@@ -143,12 +255,24 @@ Vst2::VstIntPtr VSTCALLBACK
 
         case Vst2::effSetSampleRate:
             if (auto* instance = instances.find (effect))
+            {
+                const WrapperPreparation preparation (*instance);
                 return announce (effect, isSwitchedOn (*instance), instance->sampleRate, opt, opcode, value, opt);
+            }
             break;
 
         case Vst2::effSetBlockSize:
             if (auto* instance = instances.find (effect))
-                return announce (effect, isSwitchedOn (*instance), instance->blockSize, value, opcode, value, opt);
+            {
+                // The previous size stays.
+                if (value < 1 || value > largestBlockSize)
+                    return 0;
+
+                const WrapperPreparation preparation (*instance);
+                const auto answer = announce (effect, isSwitchedOn (*instance), instance->blockSize, value, opcode, value, opt);
+                instance->wrapperBlockSize.store ((std::int32_t) value, std::memory_order_relaxed);
+                return answer;
+            }
             break;
 
         case Vst2::effClose:
@@ -176,8 +300,11 @@ Vst2::AEffect* create (Vst2::audioMasterCallback host)
         juceProcess = effect->processReplacing;
         juceProcessDouble = effect->processDoubleReplacing;
 
-        if (instances.add (effect, host) != nullptr)
+        if (auto* instance = instances.add (effect, host))
         {
+            // Told the size it starts with, so that the process functions know it too.
+            passOn (effect, Vst2::effSetBlockSize, 0, initialBlockSize);
+            instance->wrapperBlockSize.store ((std::int32_t) initialBlockSize, std::memory_order_relaxed);
             effect->dispatcher = &dispatchFromHost;
             effect->processReplacing = &processFromHost;
 

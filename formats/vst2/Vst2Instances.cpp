@@ -21,6 +21,8 @@ Vst2Instance* Vst2Instances::add (Vst2::AEffect* effect, Vst2::audioMasterCallba
             {
                 slot.resumed = false;
                 slot.processedSinceSwitchOff.store (false, std::memory_order_relaxed);
+                slot.access.store (0, std::memory_order_relaxed);
+                slot.wrapperBlockSize.store (0, std::memory_order_relaxed);
                 slot.sampleRate.reset();
                 slot.blockSize.reset();
                 slot.host.store (host, std::memory_order_relaxed);

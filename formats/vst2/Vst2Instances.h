@@ -8,6 +8,7 @@ namespace Vst2
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <optional>
 
 /** One plug-in instance as the entry point knows it. */
@@ -25,6 +26,15 @@ struct Vst2Instance
     // Set by the audio thread: JUCE's wrapper switches itself on at the first block of a host
     // that never switches it on, and such an instance counts as switched on as well.
     std::atomic<bool> processedSinceSwitchOff { false };
+
+    // Whether a block is being processed (processingBlock) and whether the dispatcher is
+    // preparing the wrapper again (preparing). The audio thread only ever tries to enter;
+    // the dispatcher waits for the block in progress to end.
+    static constexpr std::uint32_t processingBlock = 1, preparing = 2;
+    std::atomic<std::uint32_t> access { 0 };
+
+    // The block size the wrapper holds; longer blocks reach it in parts of this size.
+    std::atomic<std::int32_t> wrapperBlockSize { 0 };
 
     std::atomic<bool> taken { false };
 };

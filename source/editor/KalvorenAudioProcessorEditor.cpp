@@ -262,6 +262,9 @@ void KalvorenAudioProcessorEditor::resized()
 
 void KalvorenAudioProcessorEditor::setScaleFactor (float newScale)
 {
+    if (! (newScale > 0.0f))
+        return;
+
     hostScale = newScale;
     applyScale();
 }
@@ -270,7 +273,7 @@ void KalvorenAudioProcessorEditor::applyScale()
 {
     // The face keeps its 260 x 550 window pixels; the transform magnifies it, and the host
     // (or the desktop window) is asked for the magnified size.
-    AudioProcessorEditor::setScaleFactor (hostScale * (float) userZoomPercent / 100.0f);
+    AudioProcessorEditor::setScaleFactor (juce::jlimit (smallestScale, largestScale, hostScale * (float) userZoomPercent / 100.0f));
 }
 
 void KalvorenAudioProcessorEditor::mouseDown (const juce::MouseEvent& event)

@@ -42,8 +42,14 @@ public:
     void paintOverChildren (juce::Graphics&) override;
     void resized() override;
 
-    /** The host's scale for the window; the user's zoom magnifies the face on top of it. */
+    /** The host's scale for the window; the user's zoom magnifies the face on top of it. A
+        scale that is not a positive number is ignored. */
     void setScaleFactor (float newScale) override;
+
+    /** The limits of the host's scale and the user's zoom together: beyond them the window
+        would be larger than a screen shows (and too large to draw), or too small to use. */
+    static constexpr float smallestScale = 0.25f;
+    static constexpr float largestScale = 4.0f;
 
     /** A right-click on the face, outside the controls, offers the zooms of ZoomPreference. */
     void mouseDown (const juce::MouseEvent&) override;

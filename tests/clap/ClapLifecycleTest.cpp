@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "ClapTestHost.h"
+#include "editor/ZoomPreference.h"
 #include "support/HostFrame.h"
 #include "support/ImageMeasures.h"
 #include "support/ScopedSettingsHome.h"
 
+#include <algorithm>
 #include <thread>
 
 // Hosts create and destroy plug-ins wherever they like (the factory is callable from any
@@ -172,6 +174,62 @@ TEST (ClapLifecycle, TheEditorIsPlacedInTheHostsWindowAndDriven)
 }
 
 #if ! defined(_WIN32)
+namespace
+{
+/** Creates the editor, places it in the frame and shows it. */
+bool openEditorIn (const HostFrame& frame, const ClapTestHost& host)
+{
+    const auto& plugin = host.instance();
+    const auto* gui = host.extension<KvClapPluginGui> (KV_CLAP_EXT_GUI);
+    KvClapWindow window {};
+    window.api = KV_CLAP_WINDOW_API_X11;
+    window.x11 = (unsigned long) (uintptr_t) frame.nativeHandle();
+    return gui->create (&plugin, KV_CLAP_WINDOW_API_X11, false) && gui->setParent (&plugin, &window) && gui->show (&plugin);
+}
+} // namespace
+
+// Whatever scale the host sets, the window stays within what a screen can show: the host's
+// scale and the user's zoom (here the largest, 300 %) together make at most four times the
+// face's 260 x 550 pixels and at least a quarter of them. The editor paints at every size,
+// and the size the host reads, the size it may adjust to and the size it is asked for agree.
+TEST (ClapLifecycle, TheEditorsWindowStaysWithinAScreenWhateverScaleTheHostSets)
+{
+    HostFrame frame;
+
+    if (! frame.available())
+        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+
+    const ScopedSettingsHome home;
+    ASSERT_TRUE (ZoomPreference().save (300));
+    ClapTestHost host;
+    ASSERT_TRUE (host.isRunning());
+    const auto& plugin = host.instance();
+    const auto* gui = host.extension<KvClapPluginGui> (KV_CLAP_EXT_GUI);
+    ASSERT_TRUE (openEditorIn (frame, host));
+
+    for (const double scale : { 21.0, 64.0, 1.0, 100.0, 1.0e7, 1.0e300, 0.1, 1.0e-300, 0.01 })
+    {
+        SCOPED_TRACE (scale);
+        ASSERT_TRUE (gui->setScale (&plugin, scale));
+        host.runMainLoop (300);
+
+        const auto overall = std::clamp (scale * 3.0, 0.25, 4.0);
+        uint32_t width = 0, height = 0;
+        ASSERT_TRUE (gui->getSize (&plugin, &width, &height));
+        EXPECT_NEAR (width, 260.0 * overall, 1.0);
+        EXPECT_NEAR (height, 550.0 * overall, 1.0);
+
+        uint32_t adjustedWidth = width + 100, adjustedHeight = height / 2;
+        ASSERT_TRUE (gui->adjustSize (&plugin, &adjustedWidth, &adjustedHeight));
+        EXPECT_EQ (std::make_pair (adjustedWidth, adjustedHeight), std::make_pair (width, height));
+        EXPECT_TRUE (gui->setSize (&plugin, width, height));
+        ASSERT_FALSE (host.resizeRequests.empty());
+        EXPECT_EQ (host.resizeRequests.back(), std::make_pair (width, height));
+    }
+
+    gui->destroy (&plugin);
+}
+
 // A click on the editor's power switch is the user's change: the host hears it as a gesture
 // around the new value, through the flush it is asked for while the plug-in is not processing.
 TEST (ClapLifecycle, TheEditorsChangesReachTheHostAsAGestureAndAValue)
@@ -187,12 +245,7 @@ TEST (ClapLifecycle, TheEditorsChangesReachTheHostAsAGestureAndAValue)
     ASSERT_TRUE (host.isRunning());
     const auto& plugin = host.instance();
     const auto* gui = host.extension<KvClapPluginGui> (KV_CLAP_EXT_GUI);
-    KvClapWindow window {};
-    window.api = KV_CLAP_WINDOW_API_X11;
-    window.x11 = (unsigned long) (uintptr_t) frame.nativeHandle();
-    ASSERT_TRUE (gui->create (&plugin, KV_CLAP_WINDOW_API_X11, false));
-    ASSERT_TRUE (gui->setParent (&plugin, &window));
-    ASSERT_TRUE (gui->show (&plugin));
+    ASSERT_TRUE (openEditorIn (frame, host));
     frame.captureOnceDrawn (260, 550, 30000, [&host] { host.runMainLoop (20); });
     host.runMainLoop (300);
 

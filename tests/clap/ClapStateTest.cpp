@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "ClapTestHost.h"
+#include "support/HostileXml.h"
+
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -10,6 +15,36 @@ juce::MemoryBlock stateSavedByTheVst2Build()
     juce::MemoryBlock block;
     juce::File (KALVOREN_TEST_DATA_DIR).getChildFile ("state-1.1.0-custom.bin").loadFileAsData (block);
     return block;
+}
+
+/** Blocks the plug-in does not take as a saved state of its own, each with what it is. */
+std::vector<std::pair<std::string, juce::MemoryBlock>> unrecognisedStates()
+{
+    const auto saved = stateSavedByTheVst2Build();
+    std::vector<std::pair<std::string, juce::MemoryBlock>> states;
+    states.emplace_back ("nothing", juce::MemoryBlock());
+
+    juce::MemoryBlock random (300);
+    juce::Random (42).fillBitsRandomly (random.getData(), random.getSize());
+    states.emplace_back ("random bytes", random);
+
+    states.emplace_back ("a block cut short", juce::MemoryBlock (saved.getData(), saved.getSize() - 20));
+
+    auto negativeLength = saved;
+    negativeLength.copyFrom ("\xff\xff\xff\xff", 4, 4);
+    states.emplace_back ("a negative length", negativeLength);
+
+    // The first digit of Level's value, "0.25".
+    auto notUtf8 = saved;
+    notUtf8[0x56] = (char) 0xff;
+    states.emplace_back ("text that is not UTF-8", notUtf8);
+
+    states.emplace_back ("another plug-in's state", savedStateEnvelope ("<OTHERPLUGIN dbMain=\"0.75\"/>"));
+
+    for (const auto& c : HostileXml::savedStates)
+        states.emplace_back (c.description, savedStateEnvelope (c.text));
+
+    return states;
 }
 
 void expectValues (const ClapTestHost& host, const std::array<double, 5>& expected)
@@ -62,17 +97,24 @@ TEST (ClapState, ASessionSavedByTheClapBuildReopens)
     EXPECT_EQ (reopened.saveState(), saved);
 }
 
+// A state the plug-in does not apply is reported as not loaded: the host must not believe a
+// preset took effect that left every value as it was.
 TEST (ClapState, AStreamThatFailsOrAnUnrecognisedStateChangesNothing)
 {
     ClapTestHost host;
     ASSERT_TRUE (host.isRunning());
     ASSERT_TRUE (host.loadState (stateSavedByTheVst2Build()));
     const auto before = host.saveState();
+    host.rescans.clear();
 
-    juce::MemoryBlock garbage (300);
-    juce::Random (42).fillBitsRandomly (garbage.getData(), garbage.getSize());
-    host.loadState (garbage);
-    expectValues (host, { 0.0, 0.25, 0.5, 0.123, 0.75 });
+    for (const auto& [description, block] : unrecognisedStates())
+    {
+        SCOPED_TRACE (description);
+        EXPECT_FALSE (host.loadState (block));
+        expectValues (host, { 0.0, 0.25, 0.5, 0.123, 0.75 });
+    }
+
+    EXPECT_TRUE (host.rescans.empty());
 
     const auto& plugin = host.instance();
     const auto* state = host.extension<KvClapPluginState> (KV_CLAP_EXT_STATE);

@@ -15,6 +15,14 @@ namespace
 {
 constexpr int announcedBlockSize = 256;
 
+/** How a host hands over the second output: a buffer of its own, none, or the first one's again. */
+enum class SecondOutput
+{
+    own,
+    missing,
+    sharedWithFirst
+};
+
 class Vst2HostFault : public ::testing::Test
 {
 protected:
@@ -59,8 +67,8 @@ protected:
         EXPECT_EQ (host->chunk(), savedChunk);
     }
 
-    /** Processes speech in blocks of the given length; returns main channel 0. */
-    std::vector<float> process (int blockLength, int totalLength)
+    /** Processes speech in blocks of the given length; returns what the first output holds. */
+    std::vector<float> process (int blockLength, int totalLength, SecondOutput second = SecondOutput::own)
     {
         const auto speech = TestSignals::speechLike (48000.0, (double) totalLength / 48000.0 + 0.01, 3);
         std::vector<float> in (speech.begin(), speech.begin() + totalLength), out ((size_t) totalLength), spare ((size_t) totalLength);
@@ -69,7 +77,10 @@ protected:
         {
             const int length = std::min (blockLength, totalLength - start);
             float* inputs[4] = { in.data() + start, in.data() + start, in.data() + start, in.data() + start };
-            float* outputs[2] = { out.data() + start, spare.data() + start };
+            float* outputs[2] = { out.data() + start,
+                                  second == SecondOutput::own       ? spare.data() + start
+                                  : second == SecondOutput::missing ? nullptr
+                                                                    : out.data() + start };
             e->processReplacing (e, inputs, outputs, length);
         }
 
@@ -180,11 +191,11 @@ TEST_F (Vst2HostFault, NullPointersAreRefusedWhereTheFrameworkChecksThem)
     expectStateKept();
 }
 
-TEST_F (Vst2HostFault, ZeroLengthBlocksChangeNothing)
+TEST_F (Vst2HostFault, BlocksWithoutFramesChangeNothing)
 {
     const auto reference = process (announcedBlockSize, 4096);
 
-    // The same again on a fresh instance, with empty blocks in between.
+    // The same again on a fresh instance, with empty and negative blocks in between.
     ASSERT_TRUE (restartWithTheSameParameters());
 
     std::array<float, 4> sentinel { 7.0f, 7.0f, 7.0f, 7.0f };
@@ -192,21 +203,55 @@ TEST_F (Vst2HostFault, ZeroLengthBlocksChangeNothing)
     std::array<float, 4> out0 = sentinel, out1 = sentinel;
     float* outputs[2] = { out0.data(), out1.data() };
 
-    for (int i = 0; i < 3; ++i)
-        e->processReplacing (e, inputs, outputs, 0);
+    for (const int frames : { 0, 0, -1, -512, INT_MIN })
+        e->processReplacing (e, inputs, outputs, frames);
 
     EXPECT_EQ (out0, sentinel);
     EXPECT_EQ (out1, sentinel);
     EXPECT_EQ (process (announcedBlockSize, 4096), reference);
 }
 
+// Where a host hands over no buffer for an output, or one buffer for both, the framework
+// works in buffers of its own, as long as the announced block size.
 TEST_F (Vst2HostFault, BlocksLongerThanAnnouncedAreProcessedInFull)
 {
-    const auto reference = process (announcedBlockSize, 8192);
+    for (const auto second : { SecondOutput::own, SecondOutput::missing, SecondOutput::sharedWithFirst })
+    {
+        SCOPED_TRACE ((int) second);
+        ASSERT_TRUE (restartWithTheSameParameters());
+        const auto reference = process (announcedBlockSize, 8192, second);
 
+        ASSERT_TRUE (restartWithTheSameParameters());
+        EXPECT_EQ (process (announcedBlockSize * 8, 8192, second), reference);
+
+        ASSERT_TRUE (restartWithTheSameParameters());
+        EXPECT_EQ (process (8192, 8192, second), reference);
+    }
+}
+
+// A block size below one frame, or beyond any the plug-in can prepare for, is refused and the
+// previous one stays, whether the host announces it before switching on or while switched on.
+TEST_F (Vst2HostFault, BlockSizesThatCannotBePreparedAreRefused)
+{
     ASSERT_TRUE (restartWithTheSameParameters());
+    const auto reference = process (announcedBlockSize, 8192, SecondOutput::missing);
 
-    EXPECT_EQ (process (announcedBlockSize * 8, 8192), reference);
+    for (const Vst2::VstIntPtr size : { (Vst2::VstIntPtr) 0, (Vst2::VstIntPtr) -1, (Vst2::VstIntPtr) -512, (Vst2::VstIntPtr) 1 << 40 })
+        for (const bool switchedOn : { false, true })
+        {
+            SCOPED_TRACE (testing::Message() << size << (switchedOn ? " while switched on" : " before switching on"));
+            ASSERT_TRUE (restartWithTheSameParameters());
+
+            if (! switchedOn)
+                host->setMains (false);
+
+            host->dispatch (Vst2::effSetBlockSize, 0, size);
+
+            if (! switchedOn)
+                host->setMains (true);
+
+            EXPECT_EQ (process (announcedBlockSize, 8192, SecondOutput::missing), reference);
+        }
 }
 
 TEST_F (Vst2HostFault, ProcessingWithoutSwitchingOnStillWorks)

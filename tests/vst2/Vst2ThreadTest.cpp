@@ -5,6 +5,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -44,22 +45,29 @@ void audioThread (Vst2::AEffect* e, std::atomic<bool>& stop, std::atomic<int>& b
     }
 }
 
-template <typename Sample>
-void hammer (bool doublePrecision)
+/** Opens an instance in the given precision at 48 kHz and switches it on; null if it refuses. */
+Vst2::AEffect* start (Vst2TestHost& host, bool doublePrecision)
 {
-    Vst2TestHost host;
-    ASSERT_NE (host.create(), nullptr);
-    auto* e = host.effect();
+    if (host.create() == nullptr)
+        return nullptr;
+
     host.dispatch (Vst2::effOpen);
 
-    if (doublePrecision)
-    {
-        ASSERT_EQ (host.dispatch (Vst2::effSetProcessPrecision, 0, Vst2::kVstProcessPrecision64), 1);
-    }
+    if (doublePrecision && host.dispatch (Vst2::effSetProcessPrecision, 0, Vst2::kVstProcessPrecision64) != 1)
+        return nullptr;
 
     host.dispatch (Vst2::effSetSampleRate, 0, 0, nullptr, 48000.0f);
     host.dispatch (Vst2::effSetBlockSize, 0, blockSize);
     host.setMains (true);
+    return host.effect();
+}
+
+template <typename Sample>
+void hammer (bool doublePrecision)
+{
+    Vst2TestHost host;
+    auto* e = start (host, doublePrecision);
+    ASSERT_NE (e, nullptr);
 
     std::atomic<bool> stop { false }, finite { true };
     std::atomic<int> blocks { 0 };
@@ -105,8 +113,59 @@ void hammer (bool doublePrecision)
     other.dispatch (Vst2::effSetChunk, 0, (Vst2::VstIntPtr) settled.size(), settled.data());
     EXPECT_EQ (other.parameterValues(), values);
 }
+
+/** Announces rates or block sizes, alternating between two, while the audio thread runs. */
+template <typename Sample>
+void announceWhileProcessing (bool doublePrecision, bool rates)
+{
+    Vst2TestHost host;
+    auto* e = start (host, doublePrecision);
+    ASSERT_NE (e, nullptr);
+    host.setParameterValues ({ 1.0f, 0.75f, 0.3f, 0.8f, 0.6f });
+
+    std::atomic<bool> stop { false }, finite { true };
+    std::atomic<int> blocks { 0 };
+    std::thread audio (audioThread<Sample>, e, std::ref (stop), std::ref (blocks), std::ref (finite));
+
+    // Block sizes on both sides of the audio thread's, so its blocks also arrive longer than announced.
+    for (int i = 0; i < 3000; ++i)
+        if (rates)
+            host.dispatch (Vst2::effSetSampleRate, 0, 0, nullptr, i % 2 == 0 ? 96000.0f : 44100.0f);
+        else
+            host.dispatch (Vst2::effSetBlockSize, 0, i % 2 == 0 ? blockSize / 4 : blockSize * 16);
+
+    stop = true;
+    audio.join();
+    EXPECT_TRUE (finite.load());
+
+    // The instance is left in working order: speech comes through.
+    const auto speech = TestSignals::speechLike (48000.0, 0.1, 9);
+    std::vector<Sample> in (speech.begin(), speech.end()), side (in.size()), left (in.size()), right (in.size());
+    Sample* inputs[4] = { in.data(), in.data(), side.data(), side.data() };
+    Sample* outputs[2] = { left.data(), right.data() };
+    const auto frames = (Vst2::VstInt32) in.size();
+
+    if constexpr (std::is_same_v<Sample, double>)
+        e->processDoubleReplacing (e, inputs, outputs, frames);
+    else
+        e->processReplacing (e, inputs, outputs, frames);
+
+    EXPECT_TRUE (std::all_of (left.begin(), left.end(), [] (Sample x) { return std::isfinite (x); }));
+    EXPECT_TRUE (std::any_of (left.begin(), left.end(), [] (Sample x) { return x != Sample (0); }));
+}
 } // namespace
 
 TEST (Vst2Threads, ParametersAndChunksWhileSinglePrecisionAudioRuns) { hammer<float> (false); }
 
 TEST (Vst2Threads, ParametersAndChunksWhileDoublePrecisionAudioRuns) { hammer<double> (true); }
+
+// A host may announce a rate or block size from its main thread while its audio thread is
+// inside a block. The plug-in is prepared again around that block, never under it, and the
+// audio thread never waits for the preparation.
+TEST (Vst2Threads, RatesAnnouncedWhileSinglePrecisionAudioRuns) { announceWhileProcessing<float> (false, true); }
+
+TEST (Vst2Threads, BlockSizesAnnouncedWhileSinglePrecisionAudioRuns) { announceWhileProcessing<float> (false, false); }
+
+TEST (Vst2Threads, RatesAnnouncedWhileDoublePrecisionAudioRuns) { announceWhileProcessing<double> (true, true); }
+
+TEST (Vst2Threads, BlockSizesAnnouncedWhileDoublePrecisionAudioRuns) { announceWhileProcessing<double> (true, false); }

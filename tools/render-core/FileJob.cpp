@@ -1,6 +1,7 @@
 #include "FileJob.h"
 
 #include "BackgroundMeasurement.h"
+#include "CheckedOutputFile.h"
 #include "FileMeasurements.h"
 #include "LevelPlot.h"
 #include "LoudnessSearch.h"
@@ -138,16 +139,19 @@ juce::StringPairArray FileJob::metadataFor (const Sources& sources) const
 
 juce::Result FileJob::renderDirect (Sources& sources, PluginSession& session, FileMeasurements& measurements, const juce::File& destination)
 {
-    std::unique_ptr<juce::AudioFormatWriter> writer;
+    std::unique_ptr<CheckedOutputFile> outputFile;
 
-    if (auto result = createWriter (destination, target.formatName, target.bitDepth, metadataFor (sources), writer); result.failed())
+    if (auto result = createWriter (destination, target.formatName, target.bitDepth, metadataFor (sources), outputFile); result.failed())
         return result;
 
     const auto measureBoth = [&measurements] (const juce::AudioBuffer<float>& input, const juce::AudioBuffer<float>& output, int numSamples)
     { measurements.add (input, output, numSamples); };
 
-    if (auto result = ride (*writer, sources, session, measureBoth, 1.0); result.failed())
+    if (auto result = ride (*outputFile, sources, session, measureBoth, 1.0); result.failed())
         return result;
+
+    if (auto result = outputFile->close(); result.failed())
+        return writeError (result);
 
     measurements.finishInput();
     measurements.finishOutput();
@@ -179,9 +183,9 @@ juce::Result FileJob::rideToFile (Sources& sources,
         return juce::Result::fail ("out of memory");
 
     // Float keeps the ride exact and unclipped until the gain is known.
-    std::unique_ptr<juce::AudioFormatWriter> writer;
+    std::unique_ptr<CheckedOutputFile> outputFile;
 
-    if (auto result = createWriter (ridden, "wav", 32, {}, writer); result.failed())
+    if (auto result = createWriter (ridden, "wav", 32, {}, outputFile); result.failed())
         return result;
 
     // The input is measured here, the one time it streams past.
@@ -196,8 +200,11 @@ juce::Result FileJob::rideToFile (Sources& sources,
     const auto measure = [&background] (const juce::AudioBuffer<float>& input, const juce::AudioBuffer<float>& output, int numSamples)
     { background.add (input, output, numSamples); };
 
-    if (auto result = ride (*writer, sources, session, measure, rideShareOfProgress); result.failed())
+    if (auto result = ride (*outputFile, sources, session, measure, rideShareOfProgress); result.failed())
         return result;
+
+    if (auto result = outputFile->close(); result.failed())
+        return writeError (result);
 
     background.finish();
     measurements.finishInput();
@@ -255,36 +262,43 @@ juce::Result FileJob::createWriter (const juce::File& file,
                                     const juce::String& formatName,
                                     int bitDepth,
                                     const juce::StringPairArray& metadata,
-                                    std::unique_ptr<juce::AudioFormatWriter>& writer) const
+                                    std::unique_ptr<CheckedOutputFile>& outputFile) const
 {
     juce::AudioFormatManager formats;
     RenderPlan::registerFormats (formats);
-    auto stream = file.createOutputStream();
 
-    if (stream == nullptr)
-        return juce::Result::fail ("cannot write " + file.getFullPathName());
+    if (auto result = CheckedOutputFile::create (file, outputFile); result.failed())
+        return writeError (result);
 
     auto* format = formats.findFormatForFileExtension (formatName);
-    writer.reset (format->createWriterFor (stream.get(), target.sampleRate, (unsigned int) target.channels, bitDepth, metadata, 0));
 
-    if (writer == nullptr)
+    if (! outputFile->createWriter (*format, target.sampleRate, target.channels, bitDepth, metadata))
         return juce::Result::fail ("cannot write " + formatName.toUpperCase() + " at " + juce::String (bitDepth) + " bits and "
                                    + juce::String (target.sampleRate) + " Hz");
 
-    stream.release(); // the writer owns it now
+    if (auto result = outputFile->getStatus(); result.failed())
+        return writeError (result);
+
     return juce::Result::ok();
 }
 
-juce::Result FileJob::write (juce::AudioFormatWriter& writer, const juce::AudioBuffer<float>& block, int numSamples) const
+juce::Result FileJob::write (CheckedOutputFile& outputFile, const juce::AudioBuffer<float>& block, int numSamples) const
 {
-    if (! writer.writeFromFloatArrays (block.getArrayOfReadPointers(), target.channels, numSamples))
-        return juce::Result::fail ("write error in " + target.output.getParentDirectory().getFullPathName() + " (disk full?)");
+    if (! outputFile.getWriter().writeFromFloatArrays (block.getArrayOfReadPointers(), target.channels, numSamples))
+        return writeError (outputFile.getStatus());
 
     return juce::Result::ok();
+}
+
+juce::Result FileJob::writeError (const juce::Result& cause) const
+{
+    // The files written are hidden until complete, so the message names the folder they are in.
+    return juce::Result::fail ("write error in " + target.output.getParentDirectory().getFullPathName() + ": "
+                               + (cause.failed() ? cause.getErrorMessage() : juce::String ("disk full?")));
 }
 
 juce::Result
-    FileJob::ride (juce::AudioFormatWriter& writer, Sources& sources, PluginSession& session, const Measure& measure, double progressShare)
+    FileJob::ride (CheckedOutputFile& outputFile, Sources& sources, PluginSession& session, const Measure& measure, double progressShare)
 {
     auto& reader = *sources.input;
     auto* sideChainReader = sources.sideChain.get();
@@ -325,7 +339,7 @@ juce::Result
         session.process (block);
         measure (dry, work, length);
 
-        if (auto result = write (writer, work, length); result.failed())
+        if (auto result = write (outputFile, work, length); result.failed())
             return result;
 
         progress = progressShare * (double) (position + length) / (double) target.length;
@@ -349,9 +363,9 @@ juce::Result FileJob::deliverOnce (const Sources& sources,
     if (! destination.deleteFile())
         return juce::Result::fail ("cannot write " + destination.getFullPathName());
 
-    std::unique_ptr<juce::AudioFormatWriter> writer;
+    std::unique_ptr<CheckedOutputFile> outputFile;
 
-    if (auto result = createWriter (destination, target.formatName, target.bitDepth, metadataFor (sources), writer); result.failed())
+    if (auto result = createWriter (destination, target.formatName, target.bitDepth, metadataFor (sources), outputFile); result.failed())
         return result;
 
     SampleQuantiser quantiser (target.bitDepth);
@@ -366,8 +380,8 @@ juce::Result FileJob::deliverOnce (const Sources& sources,
     {
         background.add (output, output, numSamples);
 
-        if (! quantiser.write (*writer, output, target.channels, numSamples))
-            return juce::Result::fail ("write error in " + target.output.getParentDirectory().getFullPathName() + " (disk full?)");
+        if (! quantiser.write (outputFile->getWriter(), output, target.channels, numSamples))
+            return writeError (outputFile->getStatus());
 
         return juce::Result::ok();
     };
@@ -376,6 +390,9 @@ juce::Result FileJob::deliverOnce (const Sources& sources,
 
     if (auto result = replay (ridden, delivery, measureAndWrite, progressFrom, progressTo, limiter); result.failed())
         return result;
+
+    if (auto result = outputFile->close(); result.failed())
+        return writeError (result);
 
     background.finish();
     measurements.finishOutput();
@@ -485,6 +502,10 @@ juce::Result FileJob::createFolderFor (const juce::File& file)
 
 juce::Result FileJob::moveIntoPlace (const juce::File& temporary, const juce::File& destination) const
 {
+    // Synced first, so that a crash after the rename cannot leave the name without its data.
+    if (auto result = CheckedOutputFile::syncToDisk (temporary); result.failed())
+        return juce::Result::fail ("cannot write " + destination.getFullPathName() + ": " + result.getErrorMessage());
+
     const auto from = temporary.getFullPathName().toStdString();
     const auto to = destination.getFullPathName().toStdString();
 

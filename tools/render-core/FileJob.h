@@ -8,6 +8,7 @@
 #include <atomic>
 #include <functional>
 
+class CheckedOutputFile;
 class FileMeasurements;
 class PluginSession;
 
@@ -96,7 +97,7 @@ private:
     juce::Result renderDirect (Sources&, PluginSession&, FileMeasurements&, const juce::File& destination);
     juce::Result renderInTwoStages (Sources&, PluginSession&, FileMeasurements&, const juce::File& destination);
     juce::Result rideToFile (Sources&, PluginSession&, FileMeasurements&, const juce::File& ridden, LoudnessMeter::Figures& riddenFigures);
-    juce::Result ride (juce::AudioFormatWriter& writer, Sources&, PluginSession& session, const Measure& measure, double progressShare);
+    juce::Result ride (CheckedOutputFile& outputFile, Sources&, PluginSession& session, const Measure& measure, double progressShare);
     /** Writes the output from the ridden file in as many passes as the loudness target takes. */
     juce::Result deliver (const Sources&,
                           const juce::File& ridden,
@@ -123,8 +124,10 @@ private:
                                const juce::String& formatName,
                                int bitDepth,
                                const juce::StringPairArray& metadata,
-                               std::unique_ptr<juce::AudioFormatWriter>& writer) const;
-    juce::Result write (juce::AudioFormatWriter& writer, const juce::AudioBuffer<float>& block, int numSamples) const;
+                               std::unique_ptr<CheckedOutputFile>& outputFile) const;
+    juce::Result write (CheckedOutputFile& outputFile, const juce::AudioBuffer<float>& block, int numSamples) const;
+    /** A failed write, told as the user sees it. */
+    juce::Result writeError (const juce::Result& cause) const;
     juce::Result writePlot (const FileMeasurements& measurements) const;
     juce::Result moveIntoPlace (const juce::File& temporary, const juce::File& destination) const;
     static juce::Result createFolderFor (const juce::File&);

@@ -1,5 +1,7 @@
 #include "LevelPlot.h"
 
+#include "CheckedOutputFile.h"
+
 #include <cmath>
 #include <limits>
 
@@ -157,14 +159,19 @@ juce::Result LevelPlot::writePng (const juce::File& file) const
         const juce::ScopedLock lock (textRendering);
         return draw();
     }();
-    auto stream = file.createOutputStream();
+    std::unique_ptr<CheckedOutputFile> output;
     juce::PNGImageFormat png;
 
-    if (stream == nullptr || ! png.writeImageToStream (image, *stream))
-        return juce::Result::fail ("cannot write plot " + file.getFullPathName());
+    if (auto result = CheckedOutputFile::create (file, output); result.failed())
+        return juce::Result::fail ("cannot write plot " + file.getFullPathName() + ": " + result.getErrorMessage());
 
-    stream->flush();
-    return stream->getStatus().wasOk() ? juce::Result::ok() : juce::Result::fail ("cannot write plot " + file.getFullPathName());
+    const bool encoded = png.writeImageToStream (image, output->getStream());
+
+    if (auto result = output->close(); result.failed() || ! encoded)
+        return juce::Result::fail ("cannot write plot " + file.getFullPathName()
+                                   + (result.failed() ? ": " + result.getErrorMessage() : juce::String()));
+
+    return juce::Result::ok();
 }
 
 void LevelPlot::drawValueAxis (juce::Graphics& g,

@@ -1,5 +1,6 @@
 #include "BatchRenderer.h"
 
+#include "CheckedOutputFile.h"
 #include "PluginLocator.h"
 #include "PluginSession.h"
 #include "ProgressDisplay.h"
@@ -123,7 +124,10 @@ juce::Result BatchRenderer::writeSavedState (const juce::MemoryBlock& state) con
 
     const juce::TemporaryFile temporary (*plan.saveState, juce::TemporaryFile::useHiddenFile);
 
-    if (! temporary.getFile().replaceWithData (state.getData(), state.getSize()) || ! temporary.overwriteTargetFileWithTemporary())
+    if (auto result = CheckedOutputFile::write (temporary.getFile(), state.getData(), state.getSize()); result.failed())
+        return juce::Result::fail ("cannot write saved state " + plan.saveState->getFullPathName() + ": " + result.getErrorMessage());
+
+    if (! temporary.overwriteTargetFileWithTemporary())
         return juce::Result::fail ("cannot write saved state " + plan.saveState->getFullPathName());
 
     return juce::Result::ok();

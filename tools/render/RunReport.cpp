@@ -1,5 +1,6 @@
 #include "RunReport.h"
 
+#include "CheckedOutputFile.h"
 #include "ParameterScale.h"
 #include "SummaryPrinter.h"
 
@@ -224,7 +225,12 @@ juce::Result RunReport::write (const juce::File& file, const juce::var& document
 {
     const juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
 
-    if (! temporary.getFile().replaceWithText (juce::JSON::toString (document) + "\n") || ! temporary.overwriteTargetFileWithTemporary())
+    const auto text = juce::JSON::toString (document) + "\n";
+
+    if (auto result = CheckedOutputFile::write (temporary.getFile(), text.toRawUTF8(), text.getNumBytesAsUTF8()); result.failed())
+        return juce::Result::fail ("cannot write report " + file.getFullPathName() + ": " + result.getErrorMessage());
+
+    if (! temporary.overwriteTargetFileWithTemporary())
         return juce::Result::fail ("cannot write report " + file.getFullPathName());
 
     return juce::Result::ok();

@@ -3,8 +3,20 @@
 #include "ClapHostExtension.h"
 #include "ClapLinuxEventLoop.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
+
+namespace
+{
+/** The host's scale as the editor takes it. The editor holds the window within what a screen
+    can show; the figure only has to stay a positive float on its way there. */
+float editorScale (double hostScale) noexcept
+{
+    return (float) std::clamp (hostScale, (double) std::numeric_limits<float>::min(), (double) std::numeric_limits<float>::max());
+}
+} // namespace
 
 ClapEditorBridge::ClapEditorBridge (juce::AudioProcessor& p)
     : processor (p)
@@ -48,7 +60,7 @@ bool ClapEditorBridge::create (const char* api, bool isFloating)
         if (editor == nullptr)
             return false;
 
-        editor->setScaleFactor ((float) hostScale);
+        editor->setScaleFactor (editorScale (hostScale));
         getSize (knownWidth, knownHeight);
         editor->addComponentListener (this);
         eventLoop = ClapLinuxEventLoop::attach (host);
@@ -81,7 +93,7 @@ bool ClapEditorBridge::setScale (double scale)
     hostScale = scale;
 
     if (editor != nullptr)
-        editor->setScaleFactor ((float) scale);
+        editor->setScaleFactor (editorScale (scale));
 
     return true;
 }

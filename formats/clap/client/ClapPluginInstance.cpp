@@ -1,6 +1,7 @@
 #include "ClapPluginInstance.h"
 
 #include "ClapHostExtension.h"
+#include "processor/SavedStateBlock.h"
 
 #include <cmath>
 #include <cstring>
@@ -15,6 +16,18 @@ std::mutex& lifecycleMutex()
 {
     static std::mutex mutex;
     return mutex;
+}
+
+/** Whether the processor takes the block as a saved state of its own: one that passes the
+    reader it applies, under the root element of the states it saves. Anything else it leaves
+    unapplied. */
+bool isSavedStateOf (juce::AudioProcessor& processor, const void* data, size_t size)
+{
+    juce::MemoryBlock current;
+    processor.getStateInformation (current);
+    const auto own = SavedStateBlock::readRootElement (current.getData(), current.getSize());
+    const auto loaded = SavedStateBlock::readRootElement (data, size);
+    return own != nullptr && loaded != nullptr && loaded->getTagName().equalsIgnoreCase (own->getTagName());
 }
 
 /** Copies one channel between the host's sample size and the processor's. */
@@ -425,6 +438,10 @@ bool ClapPluginInstance::loadState (const KvClapInputStream& stream)
 
         state.write (chunk, (size_t) result);
     }
+
+    // The host must not believe a preset loaded that left the values as they were.
+    if (! isSavedStateOf (*processor, state.getData(), state.getDataSize()))
+        return false;
 
     {
         // The host asked for these values; it reads them back itself.
