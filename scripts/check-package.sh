@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Checks a built Debian package of the product, of either architecture, as it stands: its file
 # name, its files (the plug-ins in the folders Linux hosts scan, kalvoren-render with its manual
-# page and bash completion, kalvoren-leveler with its manual page, desktop file, icon and
-# AppStream metadata, the documentation, nothing else, all owned by root), its control fields,
-# that Depends names the package of every library its binaries load, the desktop file and the
-# metadata (desktop-file-validate, appstreamcli validate), and lintian (no errors). Needs the :ARCH builds of those libraries installed (scripts/arm64/setup-arm64.sh).
+# page and bash completion, kalvoren-live with its desktop entry and icon, kalvoren-leveler
+# with its manual page, desktop file, icon and AppStream metadata, the documentation, nothing
+# else, all owned by root), its control fields, that Depends names the package of every library
+# its binaries load, the desktop entries and metadata (desktop-file-validate, appstreamcli
+# validate), and lintian (no errors). Needs the :ARCH builds of those libraries installed
+# (scripts/arm64/setup-arm64.sh).
 #   scripts/check-package.sh PACKAGE.deb
 set -euo pipefail
 
@@ -31,7 +33,8 @@ dpkg-deb -c "$package" >"$scratch/contents"
 # "./usr/bin/kalvoren-render" style paths of the files (not the folders) the package installs.
 awk '$1 !~ /^d/ { sub(/^\./, "", $6); print $6 }' "$scratch/contents" | sort >"$scratch/files"
 cat "$scratch/files"
-for file in /usr/bin/kalvoren-render /usr/lib/vst/Kalvoren.so /usr/lib/clap/Kalvoren.clap \
+for file in /usr/bin/kalvoren-render /usr/bin/kalvoren-live /usr/share/applications/kalvoren-live.desktop \
+    /usr/share/icons/hicolor/scalable/apps/kalvoren-live.svg /usr/lib/vst/Kalvoren.so /usr/lib/clap/Kalvoren.clap \
     "/usr/lib/vst3/Kalvoren.vst3/Contents/$cpu-linux/Kalvoren.so" \
     /usr/lib/lv2/Kalvoren.lv2/Kalvoren.so /usr/lib/lv2/Kalvoren.lv2/manifest.ttl \
     /usr/lib/lv2/Kalvoren.lv2/dsp.ttl /usr/lib/lv2/Kalvoren.lv2/ui.ttl \
@@ -43,13 +46,19 @@ for file in /usr/bin/kalvoren-render /usr/lib/vst/Kalvoren.so /usr/lib/clap/Kalv
     /usr/share/doc/kalvoren/changelog.Debian.gz; do
     grep -qx "$file" "$scratch/files" || fail "the package lacks $file"
 done
-stray=$(grep -vE '^/usr/(bin/kalvoren-(render|leveler)|share/man/man1/kalvoren-leveler\.1\.gz|share/applications/kalvoren-leveler\.desktop|share/icons/hicolor/scalable/apps/kalvoren-leveler\.svg|share/metainfo/com\.varne_audio\.kalvoren_leveler\.metainfo\.xml|lib/vst/Kalvoren\.so|lib/clap/Kalvoren\.clap|lib/vst3/Kalvoren\.vst3/|lib/lv2/Kalvoren\.lv2/|share/man/man1/kalvoren-render\.1\.gz|share/bash-completion/completions/kalvoren-render|share/doc/kalvoren/)' "$scratch/files" || true)
+stray=$(grep -vE '^/usr/(bin/kalvoren-(render|live|leveler)|share/man/man1/kalvoren-leveler\.1\.gz|share/applications/kalvoren-leveler\.desktop|share/icons/hicolor/scalable/apps/kalvoren-leveler\.svg|share/metainfo/com\.varne_audio\.kalvoren_leveler\.metainfo\.xml|share/applications/kalvoren-live\.desktop|share/icons/hicolor/scalable/apps/kalvoren-live\.svg|lib/vst/Kalvoren\.so|lib/clap/Kalvoren\.clap|lib/vst3/Kalvoren\.vst3/|lib/lv2/Kalvoren\.lv2/|share/man/man1/kalvoren-render\.1\.gz|share/bash-completion/completions/kalvoren-render|share/doc/kalvoren/)' "$scratch/files" || true)
 [[ -z "$stray" ]] || fail "unexpected files in the package: $stray"
 awk '$2 != "root/root"' "$scratch/contents" | grep . && fail "files not owned by root"
 awk '$6 ~ /\.ttl$/ && $3 == 0' "$scratch/contents" | grep . && fail "empty LV2 metadata"
-for program in kalvoren-render kalvoren-leveler; do
+for program in kalvoren-render kalvoren-live kalvoren-leveler; do
     grep -q "^-rwxr-xr-x .* \./usr/bin/$program\$" "$scratch/contents" || fail "/usr/bin/$program is not executable"
 done
+
+step "Desktop entry"
+dpkg-deb --fsys-tarfile "$package" | tar -x -C "$scratch" ./usr/share/applications/kalvoren-live.desktop
+desktop-file-validate "$scratch/usr/share/applications/kalvoren-live.desktop" || fail "the desktop entry is not valid"
+grep -qx 'Exec=kalvoren-live' "$scratch/usr/share/applications/kalvoren-live.desktop" || fail "the desktop entry does not start kalvoren-live"
+echo "kalvoren-live.desktop is valid"
 
 step "Control fields"
 dpkg-deb -f "$package"

@@ -14,8 +14,17 @@ packages=(
     libebur128-dev ffmpeg
     zam-plugins
     lilv-utils liblilv-dev
-    help2man man-db bash-completion dpkg-dev lintian desktop-file-utils appstream
+    jackd2 libjack-jackd2-dev desktop-file-utils appstream
+    help2man man-db bash-completion dpkg-dev lintian
     g++-aarch64-linux-gnu qemu-user
 )
+
+# jackd2 asks whether to allow real-time priority; the tests run JACK without it, so the
+# question is answered beforehand and never waits for an answer.
+if ! dpkg-query -W -f='${Status}' jackd2 2>/dev/null | grep -q "ok installed"; then
+    sudo_cmd=()
+    [[ $(id -u) -eq 0 ]] || sudo_cmd=(sudo)
+    echo "jackd2 jackd2/tweak-rt-limits boolean false" | "${sudo_cmd[@]}" debconf-set-selections
+fi
 
 "$(dirname "${BASH_SOURCE[0]}")/install-packages.sh" "${packages[@]}"

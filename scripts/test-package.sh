@@ -65,6 +65,26 @@ grep -q '/usr/lib/vst/Kalvoren\.so' "$scratch/render" || fail "kalvoren-render d
 [[ -s "$scratch/tone-kalvoren.wav" ]] || fail "kalvoren-render wrote no output"
 echo "kalvoren-render levelled a file through /usr/lib/vst/Kalvoren.so"
 
+[[ $(/usr/bin/kalvoren-live --version) == "kalvoren-live ${version%-*}" ]] || fail "kalvoren-live --version"
+# The installed program on a JACK server of its own (the dummy driver), headless, stopped by SIGTERM.
+export JACK_DEFAULT_SERVER=kalvoren-package-$$
+jackd -n "$JACK_DEFAULT_SERVER" --no-realtime -d dummy -r 48000 -p 256 >"$scratch/jackd" 2>&1 &
+jackd_pid=$!
+jack_wait -w -t 10 >/dev/null || fail "jackd did not start: $(cat "$scratch/jackd")"
+HOME=$scratch /usr/bin/kalvoren-live --headless >"$scratch/live" 2>&1 &
+live_pid=$!
+for _ in $(seq 200); do
+    jack_lsp 2>/dev/null | grep -qx Kalvoren:output_R && break
+    sleep 0.1
+done
+jack_lsp 2>/dev/null | grep -qx Kalvoren:sidechain_L || fail "kalvoren-live shows no JACK ports: $(cat "$scratch/live")"
+kill -TERM "$live_pid"
+wait "$live_pid" || fail "kalvoren-live did not stop cleanly: $(cat "$scratch/live")"
+kill "$jackd_pid"
+wait "$jackd_pid" || true
+unset JACK_DEFAULT_SERVER
+echo "$(head -n 1 "$scratch/live")"
+
 # A CLAP host's scanner must list the installed plug-in (the check installs Qtractor when missing).
 "$root/tests/clap/check-qtractor-scan.sh" /usr/lib/clap/Kalvoren.clap || fail "Qtractor's scanner does not list /usr/lib/clap/Kalvoren.clap"
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the arm64 (aarch64) cross-build of the Linux product needs: Debian's cross
 # compiler, qemu-user to run what it builds, and the :arm64 builds of the libraries the
-# plug-ins, kalvoren-render and the plug-ins' test hosts link, beside the build machine's own (Debian's multiarch).
+# plug-ins, kalvoren-render, kalvoren-live and the plug-ins' test hosts link, beside the build machine's own (Debian's multiarch).
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -23,6 +23,7 @@ libraries=(
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
     libebur128-dev
     liblilv-dev
+    libjack-jackd2-dev
 )
 
 "$root/scripts/install-packages.sh" binutils-aarch64-linux-gnu "${libraries[@]/%/:arm64}"

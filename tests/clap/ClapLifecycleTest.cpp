@@ -207,17 +207,26 @@ TEST (ClapLifecycle, TheEditorsWindowStaysWithinAScreenWhateverScaleTheHostSets)
     const auto* gui = host.extension<KvClapPluginGui> (KV_CLAP_EXT_GUI);
     ASSERT_TRUE (openEditorIn (frame, host));
 
+    // The window at the host's scale of 1 (the zoom alone, 300 %) is the measure: a display
+    // whose own scale the framework applies changes every size alike.
+    ASSERT_TRUE (gui->setScale (&plugin, 1.0));
+    host.runMainLoop (300);
+    uint32_t zoomedWidth = 0, zoomedHeight = 0;
+    ASSERT_TRUE (gui->getSize (&plugin, &zoomedWidth, &zoomedHeight));
+
     for (const double scale : { 21.0, 64.0, 1.0, 100.0, 1.0e7, 1.0e300, 0.1, 1.0e-300, 0.01 })
     {
         SCOPED_TRACE (scale);
         ASSERT_TRUE (gui->setScale (&plugin, scale));
         host.runMainLoop (300);
 
-        const auto overall = std::clamp (scale * 3.0, 0.25, 4.0);
+        const auto relative = std::clamp (scale * 3.0, 0.25, 4.0) / 3.0;
         uint32_t width = 0, height = 0;
         ASSERT_TRUE (gui->getSize (&plugin, &width, &height));
-        EXPECT_NEAR (width, 260.0 * overall, 1.0);
-        EXPECT_NEAR (height, 550.0 * overall, 1.0);
+        EXPECT_NEAR (width, zoomedWidth * relative, 1.0);
+        EXPECT_NEAR (height, zoomedHeight * relative, 1.0);
+        EXPECT_LE (width, 1040u);
+        EXPECT_LE (height, 2200u);
 
         uint32_t adjustedWidth = width + 100, adjustedHeight = height / 2;
         ASSERT_TRUE (gui->adjustSize (&plugin, &adjustedWidth, &adjustedHeight));

@@ -8,7 +8,10 @@ void RenderFixture::SetUp()
 
 void RenderFixture::TearDown() { folder.deleteRecursively(); }
 
-ToolProcess::Result RenderFixture::render (const juce::StringArray& arguments) const { return ToolProcess::run (folder, arguments); }
+ToolProcess::Result RenderFixture::render (const juce::StringArray& arguments) const
+{
+    return ToolProcess::run (KALVOREN_RENDER_TOOL, folder, arguments);
+}
 
 void RenderFixture::write (const juce::File& target, const juce::AudioBuffer<float>& buffer, double sampleRate, int bitDepth)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ToolProcess.h"
+#include "support/ToolProcess.h"
 #include "support/SpeechBuffer.h"
 
 #include <gtest/gtest.h>

@@ -63,7 +63,7 @@ protected:
 
 TEST_F (RenderInterrupt, KilledMidRenderLeavesTheTargetUntouched)
 {
-    ToolProcess process (folder);
+    ToolProcess process (KALVOREN_RENDER_TOOL, folder);
     process.start (directArguments());
 
     const auto temporary = waitForTemporaryFile();
@@ -80,7 +80,7 @@ TEST_F (RenderInterrupt, KilledMidRenderLeavesTheTargetUntouched)
 
 TEST_F (RenderInterrupt, InterruptedRenderRemovesItsTemporaryFileAndSaysSo)
 {
-    ToolProcess process (folder);
+    ToolProcess process (KALVOREN_RENDER_TOOL, folder);
     process.start (directArguments());
 
     ASSERT_TRUE (waitForTemporaryFile().isNotEmpty()) << "the render never started writing";
@@ -98,7 +98,7 @@ TEST_F (RenderInterrupt, InterruptedRenderRemovesItsTemporaryFileAndSaysSo)
 // output's temporary file stays, and the report records the interruption.
 TEST_F (RenderInterrupt, InterruptedLoudnessRenderRemovesItsFloatFileAndReportsIt)
 {
-    ToolProcess process (folder);
+    ToolProcess process (KALVOREN_RENDER_TOOL, folder);
     auto loudnessArguments = arguments();
     loudnessArguments.addArray ({ "--loudness", "-16", "--report", file ("report.json").getFullPathName() });
     process.start (loudnessArguments);

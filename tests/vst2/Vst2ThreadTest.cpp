@@ -16,9 +16,14 @@ namespace
 {
 constexpr int blockSize = 256;
 
-/** Runs the audio thread the way a host does, in either precision, until told to stop. */
+/** Runs the audio thread the way a host does, in either precision, until told to stop. A host
+    may leave the second output unconnected (null); the framework then works in buffers of its own. */
 template <typename Sample>
-void audioThread (Vst2::AEffect* e, std::atomic<bool>& stop, std::atomic<int>& blocks, std::atomic<bool>& finite)
+void audioThread (Vst2::AEffect* e,
+                  bool secondOutputConnected,
+                  std::atomic<bool>& stop,
+                  std::atomic<int>& blocks,
+                  std::atomic<bool>& finite)
 {
     const auto speech = TestSignals::speechLike (48000.0, 1.0, 5);
     std::vector<Sample> in (blockSize), side (blockSize, Sample (0.3)), left (blockSize), right (blockSize);
@@ -30,7 +35,7 @@ void audioThread (Vst2::AEffect* e, std::atomic<bool>& stop, std::atomic<int>& b
             s = (Sample) speech[position++ % speech.size()];
 
         Sample* inputs[4] = { in.data(), in.data(), side.data(), side.data() };
-        Sample* outputs[2] = { left.data(), right.data() };
+        Sample* outputs[2] = { left.data(), secondOutputConnected ? right.data() : nullptr };
 
         if constexpr (std::is_same_v<Sample, double>)
             e->processDoubleReplacing (e, inputs, outputs, blockSize);
@@ -71,7 +76,7 @@ void hammer (bool doublePrecision)
 
     std::atomic<bool> stop { false }, finite { true };
     std::atomic<int> blocks { 0 };
-    std::thread audio (audioThread<Sample>, e, std::ref (stop), std::ref (blocks), std::ref (finite));
+    std::thread audio (audioThread<Sample>, e, true, std::ref (stop), std::ref (blocks), std::ref (finite));
 
     // An automation thread writing parameters while the audio runs.
     std::thread automation (
@@ -125,14 +130,23 @@ void announceWhileProcessing (bool doublePrecision, bool rates)
 
     std::atomic<bool> stop { false }, finite { true };
     std::atomic<int> blocks { 0 };
-    std::thread audio (audioThread<Sample>, e, std::ref (stop), std::ref (blocks), std::ref (finite));
+    std::thread audio (audioThread<Sample>, e, false, std::ref (stop), std::ref (blocks), std::ref (finite));
 
-    // Block sizes on both sides of the audio thread's, so its blocks also arrive longer than announced.
-    for (int i = 0; i < 3000; ++i)
+    // Block sizes on both sides of the audio thread's, so its blocks also arrive longer than
+    // announced. Each announcement waits for another block, so that the two threads meet
+    // however the machine schedules them.
+    for (int i = 0; i < 600; ++i)
+    {
+        const auto blocksBefore = blocks.load();
+
+        while (blocks.load() == blocksBefore)
+            std::this_thread::yield();
+
         if (rates)
             host.dispatch (Vst2::effSetSampleRate, 0, 0, nullptr, i % 2 == 0 ? 96000.0f : 44100.0f);
         else
             host.dispatch (Vst2::effSetBlockSize, 0, i % 2 == 0 ? blockSize / 4 : blockSize * 16);
+    }
 
     stop = true;
     audio.join();

@@ -1,6 +1,7 @@
 #include "CommandLineParser.h"
 
 #include "LoudnessTarget.h"
+#include "OptionValue.h"
 #include "ParameterScale.h"
 
 namespace
@@ -299,12 +300,8 @@ juce::Result CommandLineParser::parse (const juce::StringArray& arguments, Rende
 
         juce::String value;
 
-        if (hasInlineValue)
-            value = argument.fromFirstOccurrenceOf ("=", false, false);
-        else if (i + 1 < arguments.size())
-            value = arguments[++i];
-        else
-            return juce::Result::fail ("option " + name + " needs a value");
+        if (auto result = readOptionValue (arguments, i, name, value); result.failed())
+            return result;
 
         if (auto result = option->apply (*this, value, settings); result.failed())
             return result;

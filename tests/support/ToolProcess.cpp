@@ -9,8 +9,9 @@
 
 extern char** environ;
 
-ToolProcess::ToolProcess (const juce::File& scratchFolder)
-    : outputFile (scratchFolder.getNonexistentChildFile ("tool-output", ".txt"))
+ToolProcess::ToolProcess (juce::String programToRun, const juce::File& scratchFolder)
+    : program (std::move (programToRun))
+    , outputFile (scratchFolder.getNonexistentChildFile ("tool-output", ".txt"))
     , errorFile (scratchFolder.getNonexistentChildFile ("tool-errors", ".txt"))
 {
 }
@@ -26,7 +27,7 @@ ToolProcess::~ToolProcess()
 
 void ToolProcess::start (const juce::StringArray& arguments)
 {
-    std::vector<std::string> strings { KALVOREN_RENDER_TOOL };
+    std::vector<std::string> strings { program.toStdString() };
 
     for (const auto& argument : arguments)
         strings.push_back (argument.toStdString());
@@ -83,9 +84,9 @@ ToolProcess::Result ToolProcess::wait()
     return result;
 }
 
-ToolProcess::Result ToolProcess::run (const juce::File& scratchFolder, const juce::StringArray& arguments)
+ToolProcess::Result ToolProcess::run (const juce::String& program, const juce::File& scratchFolder, const juce::StringArray& arguments)
 {
-    ToolProcess process (scratchFolder);
+    ToolProcess process (program, scratchFolder);
     process.start (arguments);
     return process.wait();
 }

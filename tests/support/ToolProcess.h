@@ -4,7 +4,7 @@
 
 #include <sys/types.h>
 
-/** kalvoren-render run as a child process, with its standard output and error captured. */
+/** One of the project's programs run as a child process, with its standard output and error captured. */
 class ToolProcess
 {
 public:
@@ -14,7 +14,7 @@ public:
         juce::String output, errors;
     };
 
-    explicit ToolProcess (const juce::File& scratchFolder);
+    ToolProcess (juce::String program, const juce::File& scratchFolder);
     ~ToolProcess();
 
     void start (const juce::StringArray& arguments);
@@ -22,9 +22,10 @@ public:
     Result wait();
 
     /** Starts, waits and returns the result. */
-    static Result run (const juce::File& scratchFolder, const juce::StringArray& arguments);
+    static Result run (const juce::String& program, const juce::File& scratchFolder, const juce::StringArray& arguments);
 
 private:
+    juce::String program;
     juce::File outputFile, errorFile;
     pid_t pid = -1;
 };
