@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Checks a built Debian package of the product, of either architecture, as it stands: its file
 # name, its files (the plug-ins in the folders Linux hosts scan, kalvoren-render with its manual
-# page and bash completion, kalvoren-live with its desktop entry and icon, the documentation,
-# nothing else, all owned by root), its control
-# fields, that Depends names the package of every library its binaries load, and lintian (no
-# errors). Needs the :ARCH builds of those libraries installed (scripts/arm64/setup-arm64.sh).
+# page and bash completion, kalvoren-live with its desktop entry and icon, kalvoren-leveler
+# with its manual page, desktop file, icon and AppStream metadata, the documentation, nothing
+# else, all owned by root), its control fields, that Depends names the package of every library
+# its binaries load, the desktop entries and metadata (desktop-file-validate, appstreamcli
+# validate), and lintian (no errors). Needs the :ARCH builds of those libraries installed
+# (scripts/arm64/setup-arm64.sh).
 #   scripts/check-package.sh PACKAGE.deb
 set -euo pipefail
 
@@ -37,15 +39,18 @@ for file in /usr/bin/kalvoren-render /usr/bin/kalvoren-live /usr/share/applicati
     /usr/lib/lv2/Kalvoren.lv2/Kalvoren.so /usr/lib/lv2/Kalvoren.lv2/manifest.ttl \
     /usr/lib/lv2/Kalvoren.lv2/dsp.ttl /usr/lib/lv2/Kalvoren.lv2/ui.ttl /usr/lib/lv2/Kalvoren.lv2/presets.ttl \
     /usr/share/man/man1/kalvoren-render.1.gz /usr/share/bash-completion/completions/kalvoren-render \
+    /usr/bin/kalvoren-leveler /usr/share/man/man1/kalvoren-leveler.1.gz /usr/share/applications/kalvoren-leveler.desktop \
+    /usr/share/icons/hicolor/scalable/apps/kalvoren-leveler.svg \
+    /usr/share/metainfo/com.varne_audio.kalvoren_leveler.metainfo.xml \
     /usr/share/doc/kalvoren/README.md.gz /usr/share/doc/kalvoren/copyright \
     /usr/share/doc/kalvoren/changelog.Debian.gz; do
     grep -qx "$file" "$scratch/files" || fail "the package lacks $file"
 done
-stray=$(grep -vE '^/usr/(bin/kalvoren-(render|live)|share/applications/kalvoren-live\.desktop|share/icons/hicolor/scalable/apps/kalvoren-live\.svg|lib/vst/Kalvoren\.so|lib/clap/Kalvoren\.clap|lib/vst3/Kalvoren\.vst3/|lib/lv2/Kalvoren\.lv2/|share/man/man1/kalvoren-render\.1\.gz|share/bash-completion/completions/kalvoren-render|share/doc/kalvoren/)' "$scratch/files" || true)
+stray=$(grep -vE '^/usr/(bin/kalvoren-(render|live|leveler)|share/man/man1/kalvoren-leveler\.1\.gz|share/applications/kalvoren-leveler\.desktop|share/icons/hicolor/scalable/apps/kalvoren-leveler\.svg|share/metainfo/com\.varne_audio\.kalvoren_leveler\.metainfo\.xml|share/applications/kalvoren-live\.desktop|share/icons/hicolor/scalable/apps/kalvoren-live\.svg|lib/vst/Kalvoren\.so|lib/clap/Kalvoren\.clap|lib/vst3/Kalvoren\.vst3/|lib/lv2/Kalvoren\.lv2/|share/man/man1/kalvoren-render\.1\.gz|share/bash-completion/completions/kalvoren-render|share/doc/kalvoren/)' "$scratch/files" || true)
 [[ -z "$stray" ]] || fail "unexpected files in the package: $stray"
 awk '$2 != "root/root"' "$scratch/contents" | grep . && fail "files not owned by root"
 awk '$6 ~ /\.ttl$/ && $3 == 0' "$scratch/contents" | grep . && fail "empty LV2 metadata"
-for program in kalvoren-render kalvoren-live; do
+for program in kalvoren-render kalvoren-live kalvoren-leveler; do
     grep -q "^-rwxr-xr-x .* \./usr/bin/$program\$" "$scratch/contents" || fail "/usr/bin/$program is not executable"
 done
 
@@ -73,6 +78,12 @@ while read -r library; do
     grep -qx "$provider" <<<"$depends" || fail "$library comes from $provider, which Depends does not name"
 done <"$scratch/needed"
 echo "Depends covers the $(wc -l <"$scratch/needed") libraries the binaries load"
+
+step "Desktop application"
+desktop-file-validate "$scratch/root/usr/share/applications/kalvoren-leveler.desktop" || fail "desktop-file-validate rejects kalvoren-leveler.desktop"
+grep -q '^Exec=kalvoren-leveler %F$' "$scratch/root/usr/share/applications/kalvoren-leveler.desktop" || fail "the desktop file does not pass the files to open"
+appstreamcli validate --no-net "$scratch/root/usr/share/metainfo/com.varne_audio.kalvoren_leveler.metainfo.xml" || fail "appstreamcli rejects the AppStream metadata"
+echo "the desktop file and the AppStream metadata are valid"
 
 step "lintian"
 lintian --allow-root --fail-on error --tag-display-limit 0 "$package" || fail "lintian reports errors"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package kalvoren_VERSION_ARCH.deb: the plug-ins in the folders Linux hosts
 # scan, kalvoren-render with its manual page and bash completion, kalvoren-live with its
-# desktop entry and icon, and the documentation. Its
+# desktop entry and icon, kalvoren-leveler with its manual page, desktop file, icon and
+# AppStream metadata, and the documentation. Its
 # dependencies are worked out from the binaries by dpkg-shlibdeps. amd64 (the default) comes
 # from the release build, arm64 from the cross-build for 64-bit ARM (build/arm64).
 #   scripts/package-deb.sh [amd64|arm64] [output folder]    default output: the build folder;
@@ -27,7 +28,7 @@ debian=$root/packaging/debian
 
 # The build reports on standard error: standard output is the package's path alone.
 KALVOREN_BUILD_DIR="$build" "$root/scripts/build.sh" "$flavour" \
-    Kalvoren_VST Kalvoren_VST3 Kalvoren_LV2 Kalvoren_CLAP Kalvoren_Standalone kalvoren-render kalvoren-render-docs >&2
+    Kalvoren_VST Kalvoren_VST3 Kalvoren_LV2 Kalvoren_CLAP Kalvoren_Standalone kalvoren-render kalvoren-render-docs kalvoren-leveler >&2
 
 # dpkg-shlibdeps and dpkg-gencontrol work for the package's architecture.
 export DEB_HOST_ARCH=$arch
@@ -51,7 +52,7 @@ DESTDIR=$stage cmake --install "$build" --prefix /usr >/dev/null
 # What dh_strip, dh_compress and dh_installdocs would do in a full Debian source build.
 mapfile -t binaries < <(find "$stage" -type f \( -name '*.so' -o -name '*.clap' -o -path "$stage/usr/bin/*" \) | sort)
 "$strip" --strip-unneeded --remove-section=.comment --remove-section=.note "${binaries[@]}"
-gzip -9n "$stage/usr/share/man/man1/kalvoren-render.1"
+gzip -9n "$stage/usr/share/man/man1/kalvoren-render.1" "$stage/usr/share/man/man1/kalvoren-leveler.1"
 doc=$stage/usr/share/doc/kalvoren
 install -D -m 0644 "$debian/copyright" "$doc/copyright"
 install -m 0644 "$root/README.md" "$doc/README.md"

@@ -9,12 +9,12 @@ packages=(
     libxinerama-dev libxcursor-dev libxext-dev libgl-dev libcurl4-openssl-dev
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth xdotool
+    xvfb xauth xdotool imagemagick python3-gi gir1.2-gtk-3.0
     espeak-ng sox fonts-dejavu-core python3-cairo
     libebur128-dev ffmpeg libavformat-dev libavcodec-dev libavutil-dev
     zam-plugins
     lilv-utils liblilv-dev lv2-dev jalv
-    jackd2 libjack-jackd2-dev desktop-file-utils
+    jackd2 libjack-jackd2-dev desktop-file-utils appstream
     help2man man-db bash-completion dpkg-dev lintian
     g++-aarch64-linux-gnu qemu-user
 )

@@ -1,0 +1,3 @@
+#include "LevelerApplication.h"
+
+START_JUCE_APPLICATION (LevelerApplication)
