@@ -3,6 +3,8 @@
 #include <lv2/core/lv2.h>
 #include <lv2/urid/urid.h>
 
+#include "processor/BlockLimits.h"
+
 #include <cstdint>
 #include <optional>
 
@@ -26,7 +28,7 @@ public:
     std::optional<uint32_t> blockLength() const noexcept { return length; }
 
     /** The longest block length taken from a host; beyond it a host's figure is taken as absurd. */
-    static constexpr int64_t maximumBlockLength = 1 << 20;
+    static constexpr int64_t maximumBlockLength = BlockLimits::largestBlockSize;
 
     /** The host's option with this key as a number, whichever numeric atom it chose; empty
         when the host offers no options, no map, or no readable number for the key. */

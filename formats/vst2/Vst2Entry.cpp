@@ -21,6 +21,7 @@
 //   instances on several threads at once lose counts that way and crash. Creation and
 //   destruction of the wrappers take turns.
 #include "Vst2Instances.h"
+#include "processor/BlockLimits.h"
 
 #include <algorithm>
 #include <array>
@@ -35,9 +36,6 @@ extern "C" Vst2::AEffect* kalvorenJuceVstEntry (Vst2::audioMasterCallback);
 namespace
 {
 Vst2Instances instances;
-
-// The largest block size a host may announce; README.md gives it to users.
-constexpr Vst2::VstIntPtr largestBlockSize = 1 << 20;
 
 // The size the wrapper starts with, until a host announces one.
 constexpr Vst2::VstIntPtr initialBlockSize = 1024;
@@ -265,7 +263,7 @@ Vst2::VstIntPtr VSTCALLBACK
             if (auto* instance = instances.find (effect))
             {
                 // The previous size stays.
-                if (value < 1 || value > largestBlockSize)
+                if (value < 1 || value > BlockLimits::largestBlockSize)
                     return 0;
 
                 const WrapperPreparation preparation (*instance);

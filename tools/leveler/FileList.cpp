@@ -17,11 +17,42 @@ FileList::~FileList()
     probes.removeAllJobs (true, 10000);
 }
 
+namespace
+{
+const juce::StringArray& readableExtensions()
+{
+    static const auto extensions = []
+    {
+        juce::AudioFormatManager formats;
+        RenderPlan::registerFormats (formats);
+        juce::StringArray list;
+
+        for (const auto* format : formats)
+            for (const auto& extension : format->getFileExtensions())
+                list.addIfNotAlreadyThere (extension.fromFirstOccurrenceOf (".", false, false).toLowerCase());
+
+        // What the core reads through FFmpeg: compressed audio and the sound of videos.
+        list.addArray (juce::StringArray { "mp3", "m4a", "m4b", "aac", "opus", "mp4", "mov", "m4v", "mkv", "webm" });
+        list.removeDuplicates (true);
+        return list;
+    }();
+    return extensions;
+}
+} // namespace
+
 bool FileList::isAudioFileName (const juce::File& file)
 {
-    juce::AudioFormatManager formats;
-    RenderPlan::registerFormats (formats);
-    return formats.findFormatForFileExtension (file.getFileExtension()) != nullptr;
+    return readableExtensions().contains (file.getFileExtension().fromFirstOccurrenceOf (".", false, false), true);
+}
+
+juce::String FileList::audioFilePatterns()
+{
+    juce::StringArray patterns;
+
+    for (const auto& extension : readableExtensions())
+        patterns.add ("*." + extension);
+
+    return patterns.joinIntoString (";");
 }
 
 int FileList::add (const juce::Array<juce::File>& files)

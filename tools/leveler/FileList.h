@@ -31,6 +31,9 @@ public:
     /** Whether a file ends in an extension the render core reads. */
     static bool isAudioFileName (const juce::File& file);
 
+    /** The same extensions as a file chooser's patterns ("*.wav;*.mp3;..."). */
+    static juce::String audioFilePatterns();
+
 private:
     void addOne (const juce::File& file, int& added);
     void measure (FileRow& row);

@@ -1,5 +1,6 @@
 #include "InputProbe.h"
 
+#include "MediaInput.h"
 #include "RenderPlan.h"
 
 #include <cmath>
@@ -21,6 +22,53 @@ juce::ThreadPoolJob::JobStatus InputProbe::runJob()
     return jobHasFinished;
 }
 
+namespace
+{
+juce::String describeLayout (const juce::String& formatName, double sampleRate, int channels)
+{
+    const double kilohertz = sampleRate / 1000.0;
+    return formatName + ", " + juce::String (kilohertz, std::floor (kilohertz) == kilohertz ? 0 : 1) + " kHz, "
+           + (channels == 1   ? "mono"
+              : channels == 2 ? "stereo"
+                              : juce::String (channels) + " channels");
+}
+
+// MP3, AAC, Opus and the audio of videos: decoded once through the core's FFmpeg reader.
+void measureMedia (const juce::File& input, const std::function<bool()>& shouldStop, InputProbe::Facts& facts)
+{
+    std::unique_ptr<MediaInput> media;
+
+    if (input.isDirectory() || MediaInput::open (input, 0, media).failed())
+    {
+        facts.error = input.isDirectory() ? "a folder" : "not an audio file this program reads";
+        return;
+    }
+
+    const auto& info = media->getInfo();
+    facts.formatDescription = describeLayout (info.codecName.toUpperCase(), info.sampleRate, info.channels);
+    const auto meter = LoudnessMeter::create (info.channels, info.sampleRate, LoudnessMeter::Scope::integratedAndPeak);
+
+    if (meter == nullptr)
+        return;
+
+    juce::AudioBuffer<float> buffer;
+    MediaInput::Outcome outcome;
+    const auto take = [&] (const float* const* channels, int numSamples)
+    {
+        buffer.setDataToReferTo (const_cast<float**> (channels), info.channels, numSamples);
+        meter->add (buffer, numSamples);
+        return ! shouldStop();
+    };
+
+    if (media->decode (take, outcome).failed() || shouldStop())
+        return;
+
+    facts.seconds = (double) outcome.frames / info.sampleRate;
+    meter->finish();
+    facts.figures = meter->getFigures();
+}
+} // namespace
+
 InputProbe::Facts InputProbe::measure (const juce::File& input, const std::function<bool()>& shouldStop)
 {
     Facts facts;
@@ -30,18 +78,14 @@ InputProbe::Facts InputProbe::measure (const juce::File& input, const std::funct
 
     if (reader == nullptr)
     {
-        facts.error = input.isDirectory() ? "a folder" : "not an audio file this program reads";
+        measureMedia (input, shouldStop, facts);
         return facts;
     }
 
     const int channels = (int) reader->numChannels;
     facts.seconds = reader->sampleRate > 0.0 ? (double) reader->lengthInSamples / reader->sampleRate : 0.0;
-    const double kilohertz = reader->sampleRate / 1000.0;
-    facts.formatDescription = reader->getFormatName().upToFirstOccurrenceOf (" ", false, false) + ", "
-                              + juce::String (kilohertz, std::floor (kilohertz) == kilohertz ? 0 : 1) + " kHz, "
-                              + (channels == 1   ? "mono"
-                                 : channels == 2 ? "stereo"
-                                                 : juce::String (channels) + " channels");
+    facts.formatDescription =
+        describeLayout (reader->getFormatName().upToFirstOccurrenceOf (" ", false, false), reader->sampleRate, channels);
 
     const auto meter = LoudnessMeter::create (channels, reader->sampleRate, LoudnessMeter::Scope::integratedAndPeak);
 

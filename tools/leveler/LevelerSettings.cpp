@@ -1,6 +1,7 @@
 #include "LevelerSettings.h"
 
 #include "LoudnessTarget.h"
+#include "MediaFormatChoice.h"
 #include "engine/ParameterTable.h"
 
 namespace
@@ -36,11 +37,15 @@ const juce::Array<LevelerSettings::Target>& LevelerSettings::targets()
 
 const juce::Array<LevelerSettings::Format>& LevelerSettings::formats()
 {
-    static const juce::Array<Format> all {
-        Format { {}, "As the input" },
-        Format { "wav", "WAV" },
-        Format { "flac", "FLAC" },
-    };
+    static const auto all = []
+    {
+        juce::Array<Format> list { Format { {}, "As the input" } };
+
+        for (const auto& name : MediaFormatChoice::formatNames())
+            list.add (Format { name, name.toUpperCase() });
+
+        return list;
+    }();
     return all;
 }
 

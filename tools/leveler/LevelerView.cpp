@@ -21,13 +21,6 @@ juce::String spaced (const juce::String& name)
 
     return text;
 }
-
-juce::String audioFilePatterns()
-{
-    juce::AudioFormatManager formats;
-    RenderPlan::registerFormats (formats);
-    return formats.getWildcardForAllFormats();
-}
 } // namespace
 
 LevelerView::LevelerView (LevelerSettings& settingsToUse)
@@ -240,7 +233,7 @@ void LevelerView::chooseOutputFolder()
 
 void LevelerView::chooseFiles()
 {
-    chooser = std::make_unique<juce::FileChooser> ("Add audio files", juce::File(), audioFilePatterns());
+    chooser = std::make_unique<juce::FileChooser> ("Add audio files", juce::File(), FileList::audioFilePatterns());
     chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
                               | juce::FileBrowserComponent::canSelectMultipleItems,
                           [this] (const juce::FileChooser& finished) { addFiles (finished.getResults()); });

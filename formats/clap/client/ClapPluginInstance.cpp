@@ -2,6 +2,7 @@
 
 #include "ClapHostExtension.h"
 #include "JuceLifecycleLock.h"
+#include "processor/BlockLimits.h"
 #include "SavedStateCheck.h"
 
 #include <cmath>
@@ -175,10 +176,8 @@ bool ClapPluginInstance::applyLayout (int channels)
 bool ClapPluginInstance::activate (double rate, uint32_t minFrames, uint32_t maxFrames)
 {
     // A block limit past a few seconds of audio is a host fault, not a buffer to allocate.
-    constexpr uint32_t largestBlock = 1u << 20;
-
-    if (active || ! onHostMainThread() || ! std::isfinite (rate) || rate <= 0.0 || maxFrames == 0 || maxFrames > largestBlock
-        || minFrames > maxFrames)
+    if (active || ! onHostMainThread() || ! std::isfinite (rate) || rate <= 0.0 || maxFrames == 0
+        || maxFrames > (uint32_t) BlockLimits::largestBlockSize || minFrames > maxFrames)
         return false;
 
     try
