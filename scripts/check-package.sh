@@ -39,6 +39,7 @@ for file in /usr/bin/kalvoren-render /usr/bin/kalvoren-live /usr/share/applicati
     /usr/lib/lv2/Kalvoren.lv2/Kalvoren.so /usr/lib/lv2/Kalvoren.lv2/manifest.ttl \
     /usr/lib/lv2/Kalvoren.lv2/dsp.ttl /usr/lib/lv2/Kalvoren.lv2/ui.ttl /usr/lib/lv2/Kalvoren.lv2/presets.ttl \
     /usr/share/man/man1/kalvoren-render.1.gz /usr/share/bash-completion/completions/kalvoren-render \
+    /usr/share/man/man1/kalvoren-live.1.gz \
     /usr/bin/kalvoren-leveler /usr/share/man/man1/kalvoren-leveler.1.gz /usr/share/applications/kalvoren-leveler.desktop \
     /usr/share/icons/hicolor/scalable/apps/kalvoren-leveler.svg \
     /usr/share/metainfo/com.varne_audio.kalvoren_leveler.metainfo.xml \
@@ -46,7 +47,7 @@ for file in /usr/bin/kalvoren-render /usr/bin/kalvoren-live /usr/share/applicati
     /usr/share/doc/kalvoren/changelog.Debian.gz; do
     grep -qx "$file" "$scratch/files" || fail "the package lacks $file"
 done
-stray=$(grep -vE '^/usr/(bin/kalvoren-(render|live|leveler)|share/man/man1/kalvoren-leveler\.1\.gz|share/applications/kalvoren-leveler\.desktop|share/icons/hicolor/scalable/apps/kalvoren-leveler\.svg|share/metainfo/com\.varne_audio\.kalvoren_leveler\.metainfo\.xml|share/applications/kalvoren-live\.desktop|share/icons/hicolor/scalable/apps/kalvoren-live\.svg|lib/vst/Kalvoren\.so|lib/clap/Kalvoren\.clap|lib/vst3/Kalvoren\.vst3/|lib/lv2/Kalvoren\.lv2/|share/man/man1/kalvoren-render\.1\.gz|share/bash-completion/completions/kalvoren-render|share/doc/kalvoren/)' "$scratch/files" || true)
+stray=$(grep -vE '^/usr/(bin/kalvoren-(render|live|leveler)|share/man/man1/kalvoren-(leveler|live)\.1\.gz|share/applications/kalvoren-leveler\.desktop|share/icons/hicolor/scalable/apps/kalvoren-leveler\.svg|share/metainfo/com\.varne_audio\.kalvoren_leveler\.metainfo\.xml|share/applications/kalvoren-live\.desktop|share/icons/hicolor/scalable/apps/kalvoren-live\.svg|lib/vst/Kalvoren\.so|lib/clap/Kalvoren\.clap|lib/vst3/Kalvoren\.vst3/|lib/lv2/Kalvoren\.lv2/|share/man/man1/kalvoren-render\.1\.gz|share/bash-completion/completions/kalvoren-render|share/doc/kalvoren/)' "$scratch/files" || true)
 [[ -z "$stray" ]] || fail "unexpected files in the package: $stray"
 awk '$2 != "root/root"' "$scratch/contents" | grep . && fail "files not owned by root"
 awk '$6 ~ /\.ttl$/ && $3 == 0' "$scratch/contents" | grep . && fail "empty LV2 metadata"

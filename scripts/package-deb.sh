@@ -52,7 +52,8 @@ DESTDIR=$stage cmake --install "$build" --prefix /usr >/dev/null
 # What dh_strip, dh_compress and dh_installdocs would do in a full Debian source build.
 mapfile -t binaries < <(find "$stage" -type f \( -name '*.so' -o -name '*.clap' -o -path "$stage/usr/bin/*" \) | sort)
 "$strip" --strip-unneeded --remove-section=.comment --remove-section=.note "${binaries[@]}"
-gzip -9n "$stage/usr/share/man/man1/kalvoren-render.1" "$stage/usr/share/man/man1/kalvoren-leveler.1"
+gzip -9n "$stage/usr/share/man/man1/kalvoren-render.1" "$stage/usr/share/man/man1/kalvoren-leveler.1" \
+    "$stage/usr/share/man/man1/kalvoren-live.1"
 doc=$stage/usr/share/doc/kalvoren
 install -D -m 0644 "$debian/copyright" "$doc/copyright"
 install -m 0644 "$root/README.md" "$doc/README.md"

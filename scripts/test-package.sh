@@ -94,7 +94,11 @@ echo "$(head -n 1 "$scratch/live")"
 # A CLAP host's scanner must list the installed plug-in (the check installs Qtractor when missing).
 "$root/tests/clap/check-qtractor-scan.sh" /usr/lib/clap/Kalvoren.clap || fail "Qtractor's scanner does not list /usr/lib/clap/Kalvoren.clap"
 
-[[ $(man -w kalvoren-render) == /usr/share/man/man1/kalvoren-render.1.gz ]] || fail "man does not find kalvoren-render(1)"
+for page in kalvoren-render kalvoren-leveler kalvoren-live; do
+    [[ $(man -w "$page") == "/usr/share/man/man1/$page.1.gz" ]] || fail "man does not find $page(1)"
+    warnings=$(LC_ALL=C MANWIDTH=250 man --warnings -l "/usr/share/man/man1/$page.1.gz" 2>&1 >/dev/null)
+    [[ -z "$warnings" ]] || fail "$page(1) renders with warnings: $warnings"
+done
 "$root/tests/render/check-render-docs.sh" /usr/bin/kalvoren-render \
     /usr/share/man/man1/kalvoren-render.1.gz /usr/share/bash-completion/completions/kalvoren-render
 
