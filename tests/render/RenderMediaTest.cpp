@@ -277,6 +277,31 @@ TEST_F (RenderFixture, WritesEachLossyFormatUnderTheCeiling)
     }
 }
 
+// An episode long enough for excerpts to be encoded first: the search aims at what the
+// encoder will leave, so the file as written lands on the target and under the ceiling.
+TEST_F (RenderFixture, LongEpisodeLandsOnTheTargetAsEncoded)
+{
+    write (file ("long.wav"), speech (2, sourceRate, 150.0, 24), sourceRate, 16);
+    ASSERT_EQ (shell ("ffmpeg -v error -i " + quoted (file ("long.wav")) + " -c:a libmp3lame -b:a 128k " + quoted (file ("long.mp3"))), 0);
+
+    const auto result =
+        render ({ file ("long.mp3").getFullPathName(), "--target", "podcast", "--report", file ("report.json").getFullPathName() });
+    ASSERT_EQ (result.exitCode, 0) << result.errors;
+
+    juce::var report;
+    ASSERT_TRUE (juce::JSON::parse (file ("report.json").loadFileAsString(), report).wasOk());
+    const auto entry = report["files"][0];
+    ASSERT_FALSE (entry["encoderLoudnessShiftLu"].isVoid()) << result.output;
+    EXPECT_LT (std::abs ((double) entry["encoderLoudnessShiftLu"]), 2.0);
+    EXPECT_LE ((double) entry["outputFigures"]["truePeakDbtp"], podcastCeilingDbtp);
+    EXPECT_NEAR ((double) entry["outputFigures"]["integratedLufs"], podcastLufs, 0.1);
+
+    const auto loudness = FfmpegLoudness::measure (file ("long-kalvoren.mp3"));
+    ASSERT_TRUE (loudness.has_value());
+    EXPECT_NEAR (loudness->integratedLufs, podcastLufs, 0.1);
+    EXPECT_LE (loudness->truePeakDbtp, podcastCeilingDbtp + 0.05);
+}
+
 // A cut download: what decodes is rendered, the cut is named, the tags are kept.
 TEST_F (RenderMedia, CutShortMp3IsRenderedForWhatItHolds)
 {

@@ -2,6 +2,7 @@
 
 #include "BackgroundMeasurement.h"
 #include "CheckedOutputFile.h"
+#include "EncoderProbe.h"
 #include "FileMeasurements.h"
 #include "LevelPlot.h"
 #include "LoudnessSearch.h"
@@ -271,9 +272,8 @@ juce::Result FileJob::rideToFile (Sources& sources,
     if (auto result = ride (*outputFile, sources, session, measure, rideShareOfProgress, true); result.failed())
         return result;
 
-    if (outputFile != nullptr)
-        if (auto result = outputFile->close(); result.failed())
-            return writeError (result);
+    if (auto result = outputFile->close(); result.failed())
+        return writeError (result);
 
     background.finish();
     measurements.finishInput();
@@ -296,29 +296,69 @@ juce::Result FileJob::deliver (const Sources& sources,
         if (plan.loudness.has_value())
             loudness.targetGain = plan.loudness->gainFor (riddenFigures);
 
-        const Delivery delivery { loudness.targetGain.has_value() ? loudness.targetGain->gainDb : 0.0, {} };
+        const Delivery delivery { loudness.targetGain.has_value() ? loudness.targetGain->gainDb : 0.0, {}, GainDips (target.sampleRate) };
         return encoded ? deliverEncoded (sources, ridden, delivery, measurements, destination)
                        : deliverOnce (sources, ridden, delivery, measurements, &destination, progress.load(), 1.0);
     }
 
-    const auto goal = plan.loudness.has_value() ? std::optional<double> (plan.loudness->integratedLufs) : std::nullopt;
-    LoudnessSearch search (goal, *target.limiterCeilingDbtp, riddenFigures);
+    auto goal = plan.loudness.has_value() ? std::optional<double> (plan.loudness->integratedLufs) : std::nullopt;
+    auto ceilingDbtp = *target.limiterCeilingDbtp;
+
+    if (encoded && EncoderProbe::isWorthwhile (target.length, target.sampleRate))
+    {
+        // The encoder is tried on excerpts at the search's first guess; the search then aims
+        // at what the encoder will make of its result: a goal raised by the loudness the
+        // encoder loses, a ceiling lowered by its overshoot.
+        const LoudnessSearch firstGuess (goal, ceilingDbtp, riddenFigures);
+        EncoderProbe::Shift shift;
+
+        if (auto result = probeEncoder (ridden, firstGuess.getGainDb(), firstGuess.getLimiterCeilingDbtp(), shift); result.failed())
+            return result;
+
+        loudness.encoderLoudnessShiftLu = shift.loudnessLu;
+
+        if (goal.has_value() && std::abs (shift.loudnessLu) > loudnessToleranceLu)
+            *goal -= shift.loudnessLu;
+
+        if (shift.truePeakDb > 0.0)
+        {
+            loudness.ceilingLoweredDb = shift.truePeakDb + overshootMarginDb;
+            ceilingDbtp -= loudness.ceilingLoweredDb;
+        }
+    }
+
+    LoudnessSearch search (goal, ceilingDbtp, riddenFigures);
     std::optional<Delivery> written;
 
+    if (auto result = runSearch (sources, ridden, search, written, measurements, encoded ? nullptr : &destination); result.failed())
+        return result;
+
+    if (plan.loudness.has_value())
+        loudness.targetGain = search.getGain();
+
+    return encoded ? deliverEncoded (sources, ridden, *written, measurements, destination) : juce::Result::ok();
+}
+
+juce::Result FileJob::runSearch (const Sources& sources,
+                                 const juce::File& ridden,
+                                 LoudnessSearch& search,
+                                 std::optional<Delivery>& written,
+                                 FileMeasurements& measurements,
+                                 const juce::File* destination)
+{
     // Every pass writes the output and measures it; the search moves the gain until a pass
     // lands on the target, so the output written last is the one to keep. Each pass takes
     // half of what is left of the progress bar.
     for (double share = 0.5;; share *= 0.5)
     {
-        const Delivery wanted { search.getGainDb(), search.getLimiterCeilingDbtp() };
+        const Delivery wanted { search.getGainDb(), search.getLimiterCeilingDbtp(), GainDips (target.sampleRate) };
 
         if (written == wanted)
-            break;
+            return juce::Result::ok();
 
         const auto from = progress.load();
 
-        if (auto result =
-                deliverOnce (sources, ridden, wanted, measurements, encoded ? nullptr : &destination, from, from + (1.0 - from) * share);
+        if (auto result = deliverOnce (sources, ridden, wanted, measurements, destination, from, from + (1.0 - from) * share);
             result.failed())
             return result;
 
@@ -328,11 +368,15 @@ juce::Result FileJob::deliver (const Sources& sources,
         if (! search.isSettled())
             search.take (measurements.getOutputLoudness().getFigures());
     }
+}
 
-    if (plan.loudness.has_value())
-        loudness.targetGain = search.getGain();
-
-    return encoded ? deliverEncoded (sources, ridden, *written, measurements, destination) : juce::Result::ok();
+juce::Result FileJob::probeEncoder (const juce::File& ridden, double gainDb, double limiterCeilingDbtp, EncoderProbe::Shift& shift) const
+{
+    const juce::TemporaryFile scratch (target.output, juce::TemporaryFile::useHiddenFile);
+    const EncoderProbe::Settings settings { ridden,          target.length,     target.sampleRate,
+                                            target.channels, *target.encoding,  scratch.getFile(),
+                                            gainDb,          limiterCeilingDbtp };
+    return EncoderProbe::run (settings, cancelRequested, shift);
 }
 
 juce::Result FileJob::deliverEncoded (const Sources& sources,
@@ -352,7 +396,9 @@ juce::Result FileJob::deliverEncoded (const Sources& sources,
         ++loudness.encodes;
 
         // What counts is what a player decodes from the file written.
-        if (auto result = measureWritten (destination, measurements); result.failed())
+        OvershootLocator overshoots (target.channels, target.sampleRate, target.limiterCeilingDbtp.value_or (0.0));
+
+        if (auto result = measureWritten (destination, measurements, overshoots); result.failed())
             return result;
 
         const auto decoded = measurements.getOutputLoudness().getFigures();
@@ -360,7 +406,7 @@ juce::Result FileJob::deliverEncoded (const Sources& sources,
         const bool gainFree = plan.loudness.has_value() && gain.has_value() && gain->measurable && ! gain->heldByCeiling
                               && ! gain->heldByLimiterReduction && decoded.isMeasurable();
 
-        if (gainFree)
+        if (gain.has_value() && decoded.isMeasurable())
             gain->reachedLufs = decoded.integratedLufs;
 
         if (loudness.encodes == maximumEncodes)
@@ -379,7 +425,18 @@ juce::Result FileJob::deliverEncoded (const Sources& sources,
             gain->gainDb = delivery.gainDb;
         }
 
-        if (overshootDb > 0.0)
+        // Spots over the ceiling are lowered where they are; the ceiling as a whole only where
+        // no window shows the overshoot (one between two windows).
+        const auto spots = overshoots.getOvershoots();
+
+        if (overshootDb > 0.0 && ! spots.empty())
+        {
+            for (const auto& spot : spots)
+                delivery.dips.deepen (spot.start, spot.length, spot.overDb + overshootMarginDb);
+
+            loudness.spotsLowered = (int) spots.size();
+        }
+        else if (overshootDb > 0.0)
         {
             *delivery.limiterCeilingDbtp -= overshootDb + overshootMarginDb;
             loudness.ceilingLoweredDb = *target.limiterCeilingDbtp - *delivery.limiterCeilingDbtp;
@@ -387,7 +444,7 @@ juce::Result FileJob::deliverEncoded (const Sources& sources,
     }
 }
 
-juce::Result FileJob::measureWritten (const juce::File& written, FileMeasurements& measurements) const
+juce::Result FileJob::measureWritten (const juce::File& written, FileMeasurements& measurements, OvershootLocator& overshoots) const
 {
     std::unique_ptr<MediaInput> decoder;
 
@@ -401,6 +458,7 @@ juce::Result FileJob::measureWritten (const juce::File& written, FileMeasurement
     {
         const juce::AudioBuffer<float> block (const_cast<float* const*> (channels), target.channels, numSamples);
         measurements.addOutput (block, numSamples);
+        overshoots.add (channels, numSamples);
         return ! cancelRequested.load();
     };
 
@@ -414,6 +472,7 @@ juce::Result FileJob::measureWritten (const juce::File& written, FileMeasurement
         return juce::Result::fail ("interrupted");
 
     measurements.finishOutput();
+    overshoots.finish();
     return juce::Result::ok();
 }
 
@@ -598,10 +657,11 @@ juce::Result FileJob::deliverOnce (const Sources& sources,
 
     const auto measureAndWrite = [&] (const juce::AudioBuffer<float>& output, int numSamples)
     {
-        background.add (output, output, numSamples);
-
+        // An encoded output is measured as decoded from the file written, not here.
         if (encoder != nullptr)
             return encoder->write (output.getArrayOfReadPointers(), numSamples);
+
+        background.add (output, output, numSamples);
 
         if (outputFile != nullptr && ! quantiser.write (outputFile->getWriter(), output, target.channels, numSamples))
             return writeError (outputFile->getStatus());
@@ -688,6 +748,7 @@ juce::Result FileJob::replay (const juce::File& ridden,
             continue;
 
         juce::AudioBuffer<float> delivered (wet.getArrayOfWritePointers(), channels, early, length - early);
+        delivery.dips.apply (delivered, channels, position + early - latency, length - early);
         quantiser.quantise (delivered, channels, length - early);
 
         if (auto result = take (delivered, length - early); result.failed())

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "EncoderProbe.h"
+#include "GainDips.h"
 #include "LevelStatistics.h"
 #include "MediaInput.h"
 #include "NonFiniteCounter.h"
+#include "OvershootLocator.h"
 #include "RenderPlan.h"
+#include "LoudnessSearch.h"
 #include "TruePeakLimiter.h"
 
 #include <atomic>
@@ -45,6 +49,8 @@ public:
         int passes = 0; // over the ridden file, the one that wrote the output included
         int encodes = 0; // of outputs FFmpeg encodes; their figures are those of the encoded file, decoded
         double ceilingLoweredDb = 0.0; // the limiter's, for the encoder's overshoot
+        int spotsLowered = 0; // stretches of 50 ms lowered where an encode overshot the ceiling
+        std::optional<double> encoderLoudnessShiftLu; // what the encoder did to excerpts, where they were tried
         NonFiniteCounter inputNonFinite, outputNonFinite; // figures over such samples mean nothing
     };
 
@@ -96,10 +102,11 @@ private:
     {
         double gainDb = 0.0;
         std::optional<double> limiterCeilingDbtp;
+        GainDips dips; // after the limiter, where an encode overshot at a few spots
 
         bool operator== (const Delivery& other) const noexcept
         {
-            return gainDb == other.gainDb && limiterCeilingDbtp == other.limiterCeilingDbtp;
+            return gainDb == other.gainDb && limiterCeilingDbtp == other.limiterCeilingDbtp && dips == other.dips;
         }
     };
 
@@ -123,6 +130,16 @@ private:
                           const LoudnessMeter::Figures& riddenFigures,
                           FileMeasurements&,
                           const juce::File& destination);
+    /** Passes until the search settles; `written` is the delivery of the last one. Without a
+        destination the passes only measure. */
+    juce::Result runSearch (const Sources&,
+                            const juce::File& ridden,
+                            LoudnessSearch&,
+                            std::optional<Delivery>& written,
+                            FileMeasurements&,
+                            const juce::File* destination);
+    /** What the output's encoder makes of excerpts of the ridden file at this gain and limiter ceiling. */
+    juce::Result probeEncoder (const juce::File& ridden, double gainDb, double limiterCeilingDbtp, EncoderProbe::Shift&) const;
     /** One pass: the ridden file through the delivery's gain and limiter into the destination
         (or nowhere, where only measured), measured. */
     juce::Result deliverOnce (const Sources&,
@@ -133,9 +150,10 @@ private:
                               double progressFrom,
                               double progressTo);
     /** Encodes the delivery once and measures the encoded file's decode; where the encoder's
-        overshoot crosses the ceiling, lowers the limiter's ceiling by it and encodes again. */
+        overshoot crosses the ceiling, lowers the spots that cross it (or, where none shows it,
+        the limiter's ceiling) by it and encodes again. */
     juce::Result deliverEncoded (const Sources&, const juce::File& ridden, Delivery, FileMeasurements&, const juce::File& destination);
-    juce::Result measureWritten (const juce::File& written, FileMeasurements&) const;
+    juce::Result measureWritten (const juce::File& written, FileMeasurements&, OvershootLocator&) const;
     juce::Result copyToStandardOutput (const juce::File& written) const;
     /** Plays the ridden file through the delivery's gain and limiter (left in `limiter`) into `take`. */
     juce::Result replay (const juce::File& ridden,

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TruePeakFilter.h"
+#include "TruePeakStream.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -25,10 +25,6 @@ public:
     float getPeak() const noexcept;
 
 private:
-    void scan (int channel, int available);
-
-    const TruePeakFilter filter;
-    /** Per channel: the samples still needed for interpolation, then the new ones. */
-    std::vector<std::vector<float>> pending;
+    TruePeakStream stream;
     std::vector<float> peaks;
 };

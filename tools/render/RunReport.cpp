@@ -191,6 +191,9 @@ juce::var RunReport::describeFile (const FileJob& job) const
           { "decodeProblem", job.getDecodeOutcome().problem.isNotEmpty() ? juce::var (job.getDecodeOutcome().problem) : juce::var() },
           { "encodes", target.encoding.has_value() ? juce::var (loudness.encodes) : juce::var() },
           { "ceilingLoweredForEncoderDb", target.encoding.has_value() ? juce::var (number (loudness.ceilingLoweredDb)) : juce::var() },
+          { "spotsLoweredForEncoder", target.encoding.has_value() ? juce::var (loudness.spotsLowered) : juce::var() },
+          { "encoderLoudnessShiftLu",
+            loudness.encoderLoudnessShiftLu.has_value() ? juce::var (number (*loudness.encoderLoudnessShiftLu)) : juce::var() },
           { "frames", target.length },
           { "inputFigures",
             done && loudness.inputNonFinite.getCount() == 0 ? describeFigures (loudness.input, summary.inputPeakDb, summary, false)

@@ -90,6 +90,9 @@ juce::String SummaryPrinter::describe (const FileJob& job, const std::optional<L
                      ? "; the limiter's ceiling went " + juce::String (job.getLoudness().ceilingLoweredDb, 2)
                            + " dB lower for the encoder's overshoot"
                      : juce::String())
+             << (job.getLoudness().spotsLowered > 0
+                     ? "; " + juce::String (job.getLoudness().spotsLowered) + " spots where it overshot went lower"
+                     : juce::String())
              << "\n";
 
     if (target.headerLength > target.length)
