@@ -91,7 +91,8 @@ juce::String SummaryPrinter::describe (const FileJob& job, const std::optional<L
                            + " dB lower for the encoder's overshoot"
                      : juce::String())
              << (job.getLoudness().spotsLowered > 0
-                     ? "; " + juce::String (job.getLoudness().spotsLowered) + " spots where it overshot went lower"
+                     ? "; " + juce::String (job.getLoudness().spotsLowered) + (job.getLoudness().spotsLowered == 1 ? " spot" : " spots")
+                           + " where it overshot went lower"
                      : juce::String())
              << "\n";
 
