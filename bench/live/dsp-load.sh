@@ -19,9 +19,13 @@ if [[ ! -x "$live" ]]; then
 fi
 
 work=$(mktemp -d)
-pids=()
+clients=() servers=()
+# The clients first and the servers last: a server stopped with clients still on it leaves its
+# name in JACK's registry of servers, which holds eight.
 cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    for pid in "${clients[@]}"; do kill "$pid" 2>/dev/null || true; done
+    for pid in "${clients[@]}"; do wait "$pid" 2>/dev/null || true; done
+    for pid in "${servers[@]}"; do kill "$pid" 2>/dev/null || true; done
     wait 2>/dev/null || true
     rm -rf "$work"
 }
@@ -57,11 +61,12 @@ for period in $periods; do
     export JACK_DEFAULT_SERVER=kalvoren-bench-$$-$period
     jackd -n "$JACK_DEFAULT_SERVER" --no-realtime -d dummy -r 48000 -p "$period" >"$work/jackd-$period.log" 2>&1 &
     jackd_pid=$!
-    pids+=("$jackd_pid")
+    servers+=("$jackd_pid")
     wait_for_server
 
     jack_simple_client >/dev/null 2>&1 &
-    pids+=("$!")
+    client_pid=$!
+    clients+=("$client_pid")
     wait_for_port jack_simple_client:output1
     without=$(read_load)
     xruns_without=$(grep -ci xrun "$work/jackd-$period.log" || true)
@@ -70,15 +75,15 @@ for period in $periods; do
     mkdir "$work/home-$period"
     HOME="$work/home-$period" "$live" --headless >"$work/live-$period.log" 2>&1 &
     live_pid=$!
-    pids+=("$live_pid")
+    clients+=("$live_pid")
     wait_for_port Kalvoren:output_R
     for input in input_L input_R sidechain_L sidechain_R; do jack_connect jack_simple_client:output1 "Kalvoren:$input"; done
     jack_connect Kalvoren:output_L system:playback_1
     jack_connect Kalvoren:output_R system:playback_2
     with=$(read_load)
 
-    kill "$live_pid"
-    wait "$live_pid" || true
+    kill "$live_pid" "$client_pid"
+    wait "$live_pid" "$client_pid" || true
     kill "$jackd_pid"
     wait "$jackd_pid" 2>/dev/null || true
     xruns=$(($(grep -ci xrun "$work/jackd-$period.log" || true) - xruns_without))

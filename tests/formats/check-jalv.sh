@@ -15,9 +15,13 @@ export JACK_DEFAULT_SERVER=kalvoren-jalv-$$
 export LV2_PATH=$(dirname "$bundle")
 pids=()
 
+# The clients first and the server last: a server stopped with clients still on it leaves
+# its name in JACK's registry of servers, which holds eight.
 stop() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+    for pid in "${pids[@]:1}"; do kill "$pid" 2>/dev/null || true; done
+    for pid in "${pids[@]:1}"; do wait "$pid" 2>/dev/null || true; done
+    kill "${pids[0]}" 2>/dev/null || true
+    wait "${pids[0]}" 2>/dev/null || true
     rm -rf "$work"
 }
 trap stop EXIT
